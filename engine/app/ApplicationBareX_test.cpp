@@ -5,7 +5,9 @@
 #include "core/Assert.h"
 #include "core/MessageBoxCodes.h"
 #include "core/iMessageListener.h"
+#include "input/InputHandler.h"
 #include "input/InputMessages.h"
+#include "input/iInputListener.h"
 #include "platform/PlatformServices.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemServices.h"
@@ -18,11 +20,13 @@
 #include <SDL2/SDL.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -149,6 +153,22 @@ public:
     }
     int iconified() const { return m_iconified; }
 
+    // What it does with a window that asks to be mapped again (restored from its icon): map it at
+    // once; hold the map back until release(), as a busy desktop may; or, with the window put in a
+    // frame of its own when first mapped, map the window at once and its frame only on release(),
+    // as a reparenting one does: the window is mapped (SDL says restored) but not yet viewable.
+    // Chosen before start().
+    enum class Restore
+    {
+        AtOnce,
+        Held,
+        FrameLast,
+    };
+    void setRestore(Restore how) { m_restore = how; }
+    // Whether a restore is held back now.
+    bool holding() const { return m_held != 0; }
+    void release() { m_release = true; }
+
 private:
     void setState(Window window, long state)
     {
@@ -175,6 +195,25 @@ private:
         XChangeProperty(m_display, window, m_netState, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
     }
+    // A frame the size of the screen, taking the window's map requests as the root does.
+    void putInFrame(Window window)
+    {
+        XWindowAttributes root{};
+        XGetWindowAttributes(m_display, DefaultRootWindow(m_display), &root);
+        m_frame = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, root.width, root.height, 0, 0, 0);
+        XSelectInput(m_display, m_frame, SubstructureRedirectMask);
+        XAddToSaveSet(m_display, window);
+        XReparentWindow(m_display, window, m_frame, 0, 0);
+    }
+    void map(Window window)
+    {
+        XMapWindow(m_display, window);
+        if (m_frame != 0)
+            XMapRaised(m_display, m_frame);
+        // A window mapped takes the focus, which it loses as it is iconified.
+        XSync(m_display, False);
+        XSetInputFocus(m_display, window, RevertToPointerRoot, CurrentTime);
+    }
     void run()
     {
         while (!m_stop) {
@@ -182,11 +221,23 @@ private:
                 XEvent e;
                 XNextEvent(m_display, &e);
                 if (e.type == MapRequest) {
-                    setState(e.xmaprequest.window, NormalState);
-                    XMapWindow(m_display, e.xmaprequest.window);
-                    // A window mapped takes the focus, which it loses as it is iconified.
-                    XSync(m_display, False);
-                    XSetInputFocus(m_display, e.xmaprequest.window, RevertToPointerRoot, CurrentTime);
+                    const Window window = e.xmaprequest.window;
+                    const bool again = std::find(m_mapped.begin(), m_mapped.end(), window) != m_mapped.end();
+                    if (!again) {
+                        m_mapped.push_back(window);
+                        if (m_restore == Restore::FrameLast)
+                            putInFrame(window);
+                    }
+                    if (again && m_restore != Restore::AtOnce) {
+                        if (m_restore == Restore::FrameLast) {
+                            setState(window, NormalState);
+                            XMapWindow(m_display, window);
+                        }
+                        m_held = window;
+                    } else {
+                        setState(window, NormalState);
+                        map(window);
+                    }
                 } else if (e.type == ConfigureRequest) {
                     XWindowChanges changes{};
                     changes.x = e.xconfigurerequest.x;
@@ -199,9 +250,18 @@ private:
                            e.xclient.data.l[0] == IconicState) {
                     setState(e.xclient.window, IconicState);
                     XUnmapWindow(m_display, e.xclient.window);
+                    if (m_frame != 0)
+                        XUnmapWindow(m_display, m_frame);
                     ++m_iconified;
                 }
                 XFlush(m_display);
+            }
+            if (m_held != 0 && m_release) {
+                setState(m_held, NormalState);
+                map(m_held);
+                XFlush(m_display);
+                m_held = 0;
+                m_release = false;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -214,6 +274,11 @@ private:
     Atom m_hidden = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_iconified{0};
+    std::atomic<Restore> m_restore{Restore::AtOnce};
+    std::vector<Window> m_mapped;
+    std::atomic<Window> m_held{0};
+    Window m_frame = 0;
+    std::atomic<bool> m_release{false};
     std::thread m_thread;
 };
 
@@ -363,6 +428,153 @@ TEST_F(ApplicationOnAServerDeathTest, AShareOverTheFullScreenGameMinimizesItOnly
     }
 }
 
+// The pixel the server shows at the middle of the window, as another client reads it back.
+unsigned long pixelShownAtMiddle(Display* probe, Window window)
+{
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(probe, window, &attributes))
+        return ~0ul;
+    XImage* image = XGetImage(probe, window, attributes.width / 2, attributes.height / 2, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return ~0ul;
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFFul;
+    XDestroyImage(image);
+    return pixel;
+}
+
+// A failed share over the full-screen game that draws: its failure is told (and its box shown)
+// only over a frame the game drew once the server showed the window again, and soon after: the
+// window system's "restored" may come before the map, and a window mapped again has lost its
+// picture. A focus's loss told meanwhile (a full-screen game minimizes itself on it) leaves the
+// restore on its way.
+TEST_F(ApplicationOnAServerDeathTest, AFailedShareIsToldOverTheGameDrawnAgainOnceTheServerShowsIt)
+{
+    writeManifest(".", "return { { name = 'SettingsManager' }, { name = 'GameTree' }, { name = 'TaskManager' },"
+                       "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true },"
+                       "         { name = 'Renderer' } }");
+    using Restore = StandInWindowManager::Restore;
+    struct Case
+    {
+        const char* name;
+        Restore restore;
+        // The held restore is let go once the game heard the focus lost, else a few passes after
+        // SDL said the window restored (passes that draw into a window not shown).
+        bool afterFocusLoss;
+    };
+    const Case cases[] = {
+        {"a manager that maps at once", Restore::AtOnce, false},
+        {"a manager that maps the window before its frame", Restore::FrameLast, false},
+        {"the focus's loss told while the restore is held", Restore::Held, true},
+        {"the focus's loss told while the window is mapped in a frame still hidden", Restore::FrameLast, true},
+    };
+    m_temp->write("path/xdg-open", "#!/bin/sh\nexit 1\n");
+    ::chmod((*m_temp / "path/xdg-open").c_str(), 0700);
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dataHome = m_dataHome / ("drawn" + std::to_string(++index));
+        const auto shareOnce = [&c](RecordingApp& app) {
+            app.realWindow = true;
+            app.onFrame = [&c](RecordingApp& running, int frame) {
+                const Color blue(1.0f, 0.0f, 0.0f, 1.0f);
+                const Color green(1.0f, 0.0f, 1.0f, 0.0f);
+                if (running.getRenderer())
+                    running.getRenderer()->setClearColor(blue);
+                if (frame < 3)
+                    return running.stepLoop();
+                GameWindow* window = running.getWindow().get();
+                SDL_SysWMinfo info;
+                SDL_VERSION(&info.version);
+                Display* probe = XOpenDisplay(nullptr);
+                if (!window || !probe || !running.getRenderer() ||
+                    !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window->getNativeWindow()), &info) ||
+                    info.subsystem != SDL_SYSWM_X11 || !window->isFullscreen() || !window->isActive()) {
+                    std::fprintf(stderr, "no active full-screen game window drawn on the server\n");
+                    std::_Exit(2);
+                }
+                const Window shownWindow = info.info.x11.window;
+                using Clock = std::chrono::steady_clock;
+                Clock::time_point backAt{};
+                bool back = false;
+                struct Told
+                {
+                    bool done = false;
+                    WindowShown shown;
+                    unsigned long pixel = 0;
+                    long msAfterBack = 0;
+                } told;
+                const auto tell = [&](const utf8string&) {
+                    told.done = true;
+                    told.shown = windowShown(probe, shownWindow);
+                    told.pixel = pixelShownAtMiddle(probe, shownWindow);
+                    told.msAfterBack = back ? static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                     Clock::now() - backAt)
+                                                                     .count())
+                                            : 0;
+                };
+                if (!shellOpenSucceeded(shellOpen(window, "https://example.com/", "", "", tell)))
+                    std::_Exit(4);
+                bool iconified = false;
+                int passesRestored = 0;
+                const Clock::time_point start = Clock::now();
+                while (!told.done && Clock::now() - start < std::chrono::seconds(20)) {
+                    running.stepLoop();
+                    XSync(info.info.x11.display, False);
+                    const WindowShown shown = windowShown(probe, shownWindow);
+                    // Green from the iconify on: what the server shows green was drawn after it.
+                    if (shown.iconic && !iconified) {
+                        iconified = true;
+                        running.getRenderer()->setClearColor(green);
+                    }
+                    if (iconified && !back && shown.viewable && !shown.iconic) {
+                        back = true;
+                        backAt = Clock::now();
+                    }
+                    if (g_manager->holding()) {
+                        const bool sdlRestored =
+                            (SDL_GetWindowFlags(static_cast<SDL_Window*>(window->getNativeWindow())) &
+                             SDL_WINDOW_MINIMIZED) == 0;
+                        passesRestored = sdlRestored ? passesRestored + 1 : 0;
+                        if (c.afterFocusLoss ? !window->isActive() : passesRestored > 10)
+                            g_manager->release();
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+                const WindowShown now = windowShown(probe, shownWindow);
+                XCloseDisplay(probe);
+                const bool drawn = told.pixel == 0x00FF00ul;
+                std::fprintf(stderr,
+                             "told %d: viewable %d, iconic %d, pixel %06lx, %ld ms after the window was back; "
+                             "iconified %d times, iconic now %d\n",
+                             told.done, told.shown.viewable, told.shown.iconic, told.pixel, told.msAfterBack,
+                             g_manager->iconified(), now.iconic);
+                // Well under the second a window system that never shows the window is waited for.
+                const bool ok = told.done && told.shown.viewable && !told.shown.iconic && drawn &&
+                                told.msAfterBack < 500 && g_manager->iconified() == 1 && !now.iconic;
+                std::fprintf(stderr, ok ? "told over the game drawn again\n" : "told otherwise\n");
+                std::_Exit(ok ? 0 : 3);
+            };
+        };
+        EXPECT_EXIT(
+            {
+                useServer();
+                ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+                setRegistryRootFolder(RegistryRoot::LocalMachine, (dataHome + "/machine").c_str());
+                setRegistryRootFolder(RegistryRoot::CurrentUser, (dataHome + "/user").c_str());
+                const std::string path = *m_temp / "path";
+                ::setenv("PATH", (path + ":" + std::getenv("PATH")).c_str(), 1);
+                StandInWindowManager manager;
+                manager.setRestore(c.restore);
+                if (!manager.start())
+                    std::_Exit(6);
+                g_manager = &manager;
+                runApp(shareOnce);
+                std::_Exit(7);
+            },
+            ::testing::ExitedWithCode(0), "told over the game drawn again");
+    }
+}
+
 // A process as /proc tells it: its parent, its group, whether it still runs (not a zombie
 // nobody reaped).
 struct ProcessEntry
@@ -498,6 +710,35 @@ bool xdotool(const std::string& display, const std::string& arguments)
         return false;
     const std::string command = "DISPLAY=" + display + " " + program + " " + arguments + " >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
+}
+
+// The top-level window of that name once the server shows it (a box's, with no window manager);
+// 0 when none showed within 10 s.
+Window awaitShownWindow(Display* display, const char* name)
+{
+    for (int waited = 0; waited < 10000; waited += 20) {
+        const Window found = findNamedWindow(display, name);
+        XWindowAttributes shown;
+        if (found && XGetWindowAttributes(display, found, &shown) && shown.map_state == IsViewable)
+            return found;
+        usleep(20000);
+    }
+    return 0;
+}
+
+// One click on a box's OK (the middle of its foot), once it has had time to draw.
+bool clickOK(Display* display, const std::string& server, Window box)
+{
+    usleep(300000);
+    XWindowAttributes boxAt;
+    if (!XGetWindowAttributes(display, box, &boxAt))
+        return false;
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    XTranslateCoordinates(display, box, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return xdotool(server, "mousemove " + std::to_string(x + boxAt.width / 2) + " " +
+                               std::to_string(y + boxAt.height - 30) + " click 1");
 }
 
 // The game of each case: a window on the test's server, its saves guarded against a second
@@ -748,30 +989,13 @@ TEST_F(ApplicationBoxTest, QuickClicksShowOneBoxWhoseOKAnswersItsFirstClick)
     const pid_t box = awaitBox(game.pid);
     ASSERT_GT(box, 0) << "the clicks showed no box";
     // The box, drawn, belongs to the game's window.
-    Window boxWindow = 0;
-    for (int waited = 0; !boxWindow && waited < 10000; waited += 20) {
-        boxWindow = findNamedWindow(display, "Sharing");
-        XWindowAttributes shown;
-        if (boxWindow && (!XGetWindowAttributes(display, boxWindow, &shown) || shown.map_state != IsViewable))
-            boxWindow = 0;
-        if (!boxWindow)
-            usleep(20000);
-    }
+    const Window boxWindow = awaitShownWindow(display, "Sharing");
     ASSERT_TRUE(boxWindow) << "the box's window never showed";
     Window owner = 0;
     XGetTransientForHint(display, boxWindow, &owner);
     EXPECT_EQ(owner, gameWindow) << "a window manager could keep the box under a full-screen game";
 
-    // One click on OK (the middle of the box's foot).
-    usleep(300000);
-    XWindowAttributes boxAt;
-    ASSERT_TRUE(XGetWindowAttributes(display, boxWindow, &boxAt));
-    Window child = 0;
-    int x = 0;
-    int y = 0;
-    XTranslateCoordinates(display, boxWindow, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-    ASSERT_TRUE(xdotool(m_server.display, "mousemove " + std::to_string(x + boxAt.width / 2) + " " +
-                                              std::to_string(y + boxAt.height - 30) + " click 1"));
+    ASSERT_TRUE(clickOK(display, m_server.display, boxWindow));
     int stillUp = countRunningInGroup(box);
     for (int waited = 0; stillUp > 0 && waited < 5000; waited += 20) {
         usleep(20000);
