@@ -903,6 +903,163 @@ TEST_F(ApplicationBoxTest, ABoxDiesWithAKilledGameAndHoldsNothingOfIt)
     EXPECT_TRUE(next.holdsGuard()) << next.getGuardFailure();
 }
 
+// A share button whose address does not open (no program to open it is found): each click the
+// game's input handler delivers to it shares once, and the failure shows a box at once. The
+// answers go down the pipe, a line each.
+class ShareOnEachClick : public iInputListener
+{
+public:
+    ShareOnEachClick(int pipe) : m_pipe(pipe) {}
+    bool onMouseLeftUp(const MouseMessageData*) override
+    {
+        shellOpen(nullptr, "https://example.com/", "", "", [this](const utf8string&) {
+            const int answer = showMessageBox("Sharing did not work", "Sharing", MessageBoxOk);
+            answered = true;
+            const std::string line = std::to_string(answer) + "\n";
+            if (::write(m_pipe, line.data(), line.size()) < 0)
+                std::_Exit(4);
+        });
+        return true;
+    }
+    bool answered = false;
+
+private:
+    int m_pipe;
+};
+
+// Quick clicks on a share button, all of them in the game's queues before it acts on the first
+// (a busy game takes them in one pass, and its input handler holds the rest while the first one's
+// box is up): one share, one box, and the clicks behind the first act on nothing once it closed.
+TEST_F(ApplicationBoxTest, ClicksQueuedBeforeTheFirstShareIsActedOnShowOneBox)
+{
+    if (testing::findInPath("xdotool").empty()) {
+        if (std::getenv("CI"))
+            FAIL() << "xdotool is missing; scripts/setup-deps installs it (package xdotool)";
+        GTEST_SKIP() << "*** xdotool is missing (apt-get install xdotool): the click test did NOT run ***";
+    }
+    writeManifest(".", "return { { name = 'Application', gameId = 'Boxed' }, { name = 'CheckInstance' },"
+                       "         { name = 'SettingsManager' }, { name = 'GameTree' }, { name = 'TaskManager' },"
+                       "         { name = 'GameWindow', width = 320, height = 240, fullScreen = false },"
+                       "         { name = 'InputHandler' }, { name = 'Renderer' } }");
+    const std::string noOpener = *m_temp / "no-opener";
+    m_temp->write("no-opener/.keep", "");
+    constexpr int Clicks = 5;
+    int answers[2];
+    ASSERT_EQ(::pipe(answers), 0);
+    // The game says it is ready for the clicks: anything it took before its first pass would
+    // act on them as they came.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    GameProcess game{fork()};
+    ASSERT_GE(game.pid, 0);
+    if (game.pid == 0) {
+        ::close(answers[0]);
+        ::close(ready[0]);
+        useServer();
+        ::setenv("PATH", noOpener.c_str(), 1);
+        setPlatformServices(nullptr);
+        ShareOnEachClick share(answers[1]);
+        int passesAfterBox = 0;
+        const int status = runApp([&](RecordingApp& app) {
+            app.realWindow = true;
+            app.onStart = [&share](RecordingApp& running) {
+                if (!running.getInputHandler())
+                    std::_Exit(5);
+                running.getInputHandler()->addGlobalListener(&share);
+            };
+            app.onFrame = [&](RecordingApp& running, int pass) {
+                if (pass == 1) {
+                    // Every click in SDL's queue before the first pass takes them.
+                    if (::write(ready[1], "r", 1) != 1)
+                        std::_Exit(4);
+                    int queued = 0;
+                    for (int waited = 0; queued < Clicks; waited += 5) {
+                        if (waited > 20000) {
+                            std::fprintf(stderr, "%d of the clicks reached the game in 20 s\n", queued);
+                            std::_Exit(6);
+                        }
+                        usleep(5000);
+                        SDL_PumpEvents();
+                        queued = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_MOUSEBUTTONUP, SDL_MOUSEBUTTONUP);
+                    }
+                }
+                // The clicks behind the box act, if at all, in the pass of the box or the next.
+                if (share.answered && ++passesAfterBox > 3)
+                    return false;
+                return running.stepLoop();
+            };
+        });
+        std::_Exit(status);
+    }
+    ::close(answers[1]);
+    ::close(ready[1]);
+    pollfd readiness{ready[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&readiness, 1, 20000), 1) << "the game never came to its first pass";
+    ::close(ready[0]);
+    Display* display = m_keeper;
+    struct QuietErrors
+    {
+        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        ~QuietErrors() { XSetErrorHandler(previous); }
+    } quietErrors;
+    // The game's window, once it shows.
+    Window gameWindow = 0;
+    for (int waited = 0; !gameWindow && waited < 20000; waited += 20) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+            for (unsigned int i = 0; i < count; ++i) {
+                XWindowAttributes attributes;
+                if (windowProcess(display, children[i]) == game.pid &&
+                    XGetWindowAttributes(display, children[i], &attributes) &&
+                    attributes.map_state == IsViewable)
+                    gameWindow = children[i];
+            }
+        if (children)
+            XFree(children);
+        if (!gameWindow)
+            usleep(20000);
+    }
+    ASSERT_TRUE(gameWindow) << "the game's window never showed";
+    XWindowAttributes where;
+    ASSERT_TRUE(XGetWindowAttributes(display, gameWindow, &where));
+    ASSERT_TRUE(xdotool(m_server.display, "mousemove " + std::to_string(where.x + 10) + " " +
+                                              std::to_string(where.y + 10) + " click --repeat " +
+                                              std::to_string(Clicks) + " --delay 100 1"));
+    const pid_t box = awaitBox(game.pid);
+    ASSERT_GT(box, 0) << "the clicks showed no box";
+    const Window boxWindow = awaitShownWindow(display, "Sharing");
+    ASSERT_TRUE(boxWindow) << "the box's window never showed";
+    ASSERT_TRUE(clickOK(display, m_server.display, boxWindow));
+    // Until the game ends: every further box is one more share.
+    int moreBoxes = 0;
+    int status = -1;
+    for (int waited = 0; status == -1 && waited < 20000; waited += 20) {
+        const pid_t another = findBox(game.pid);
+        if (another != 0 && another != box) {
+            ++moreBoxes;
+            kill(-another, SIGKILL);
+            while (countRunningInGroup(another) > 0)
+                usleep(10000);
+        }
+        status = game.waitForEnd(0);
+        if (status == -1)
+            usleep(20000);
+    }
+    ASSERT_NE(status, -1) << "the game still ran 20 s after its box";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    std::string told;
+    char bytes[256];
+    ssize_t n = 0;
+    while ((n = ::read(answers[0], bytes, sizeof bytes)) > 0)
+        told.append(bytes, static_cast<std::size_t>(n));
+    ::close(answers[0]);
+    EXPECT_EQ(moreBoxes, 0);
+    EXPECT_EQ(told, std::to_string(MessageBoxResultOk) + "\n") << "the boxes' answers, a line each";
+}
+
 // What a share button does when the share fails: each click the game hears shows a box. The
 // answers go down the pipe, a line each.
 class BoxOnEachClick : public iMessageListener
