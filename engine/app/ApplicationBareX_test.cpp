@@ -146,6 +146,7 @@ public:
         m_changeState = XInternAtom(m_display, "WM_CHANGE_STATE", False);
         m_netState = XInternAtom(m_display, "_NET_WM_STATE", False);
         m_hidden = XInternAtom(m_display, "_NET_WM_STATE_HIDDEN", False);
+        m_fullscreen = XInternAtom(m_display, "_NET_WM_STATE_FULLSCREEN", False);
         XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureRedirectMask);
         XSync(m_display, False);
         m_thread = std::thread([this] { run(); });
@@ -165,6 +166,9 @@ public:
         FrameLast,
     };
     void setRestore(Restore how) { m_restore = how; }
+    // Grants full screen as a desktop's does: a window that asks for it (or is mapped asking for
+    // it) is made the size of the screen. Chosen before start().
+    void grantFullscreen() { m_grantFullscreen = true; }
     // Whether a restore is held back now.
     bool holding() const { return m_held != 0; }
     void release() { m_release = true; }
@@ -194,6 +198,30 @@ private:
             states.push_back(m_hidden);
         XChangeProperty(m_display, window, m_netState, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
+    }
+    bool asksFullscreen(Window window)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        bool asks = false;
+        if (XGetWindowProperty(m_display, window, m_netState, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
+                               &data) == Success &&
+            data && format == 32)
+            for (unsigned long i = 0; i < count; ++i)
+                asks = asks || reinterpret_cast<Atom*>(data)[i] == m_fullscreen;
+        if (data)
+            XFree(data);
+        return asks;
+    }
+    void coverScreen(Window window)
+    {
+        XWindowAttributes root{};
+        XGetWindowAttributes(m_display, DefaultRootWindow(m_display), &root);
+        XMoveResizeWindow(m_display, window, 0, 0, static_cast<unsigned>(root.width),
+                          static_cast<unsigned>(root.height));
     }
     // A frame the size of the screen, taking the window's map requests as the root does.
     void putInFrame(Window window)
@@ -225,6 +253,8 @@ private:
                     const bool again = std::find(m_mapped.begin(), m_mapped.end(), window) != m_mapped.end();
                     if (!again) {
                         m_mapped.push_back(window);
+                        if (m_grantFullscreen && asksFullscreen(window))
+                            coverScreen(window);
                         if (m_restore == Restore::FrameLast)
                             putInFrame(window);
                     }
@@ -246,6 +276,11 @@ private:
                     changes.height = e.xconfigurerequest.height;
                     XConfigureWindow(m_display, e.xconfigurerequest.window,
                                      e.xconfigurerequest.value_mask & (CWX | CWY | CWWidth | CWHeight), &changes);
+                } else if (m_grantFullscreen && e.type == ClientMessage && e.xclient.message_type == m_netState &&
+                           e.xclient.data.l[0] != 0 &&
+                           (static_cast<Atom>(e.xclient.data.l[1]) == m_fullscreen ||
+                            static_cast<Atom>(e.xclient.data.l[2]) == m_fullscreen)) {
+                    coverScreen(e.xclient.window);
                 } else if (e.type == ClientMessage && e.xclient.message_type == m_changeState &&
                            e.xclient.data.l[0] == IconicState) {
                     setState(e.xclient.window, IconicState);
@@ -272,6 +307,8 @@ private:
     Atom m_changeState = 0;
     Atom m_netState = 0;
     Atom m_hidden = 0;
+    Atom m_fullscreen = 0;
+    bool m_grantFullscreen = false;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_iconified{0};
     std::atomic<Restore> m_restore{Restore::AtOnce};
@@ -494,28 +531,26 @@ TEST_F(ApplicationOnAServerDeathTest, AFailedShareIsToldOverTheGameDrawnAgainOnc
                 }
                 const Window shownWindow = info.info.x11.window;
                 using Clock = std::chrono::steady_clock;
-                Clock::time_point backAt{};
-                bool back = false;
+                // Passes of the main loop ended since another client saw the window back.
+                int passesBack = -1;
                 struct Told
                 {
                     bool done = false;
                     WindowShown shown;
                     unsigned long pixel = 0;
-                    long msAfterBack = 0;
+                    int passesAfterBack = 0;
                 } told;
                 const auto tell = [&](const utf8string&) {
                     told.done = true;
                     told.shown = windowShown(probe, shownWindow);
                     told.pixel = pixelShownAtMiddle(probe, shownWindow);
-                    told.msAfterBack = back ? static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                                     Clock::now() - backAt)
-                                                                     .count())
-                                            : 0;
+                    told.passesAfterBack = passesBack;
                 };
                 if (!shellOpenSucceeded(shellOpen(window, "https://example.com/", "", "", tell)))
                     std::_Exit(4);
                 bool iconified = false;
                 int passesRestored = 0;
+                Clock::time_point heldAt{};
                 const Clock::time_point start = Clock::now();
                 while (!told.done && Clock::now() - start < std::chrono::seconds(20)) {
                     running.stepLoop();
@@ -526,15 +561,22 @@ TEST_F(ApplicationOnAServerDeathTest, AFailedShareIsToldOverTheGameDrawnAgainOnc
                         iconified = true;
                         running.getRenderer()->setClearColor(green);
                     }
-                    if (iconified && !back && shown.viewable && !shown.iconic) {
-                        back = true;
-                        backAt = Clock::now();
-                    }
+                    if (passesBack >= 0)
+                        ++passesBack;
+                    else if (iconified && shown.viewable && !shown.iconic)
+                        passesBack = 0;
                     if (g_manager->holding()) {
+                        if (heldAt == Clock::time_point{})
+                            heldAt = Clock::now();
                         const bool sdlRestored =
                             (SDL_GetWindowFlags(static_cast<SDL_Window*>(window->getNativeWindow())) &
                              SDL_WINDOW_MINIMIZED) == 0;
                         passesRestored = sdlRestored ? passesRestored + 1 : 0;
+                        if (c.afterFocusLoss && !window->isActive() && Clock::now() - heldAt > std::chrono::milliseconds(600)) {
+                            // Past most of the second a restore is waited for: this start tells nothing.
+                            std::fprintf(stderr, "the focus's loss came too late to try\n");
+                            std::_Exit(8);
+                        }
                         if (c.afterFocusLoss ? !window->isActive() : passesRestored > 10)
                             g_manager->release();
                     }
@@ -544,34 +586,45 @@ TEST_F(ApplicationOnAServerDeathTest, AFailedShareIsToldOverTheGameDrawnAgainOnc
                 XCloseDisplay(probe);
                 const bool drawn = told.pixel == 0x00FF00ul;
                 std::fprintf(stderr,
-                             "told %d: viewable %d, iconic %d, pixel %06lx, %ld ms after the window was back; "
+                             "told %d: viewable %d, iconic %d, pixel %06lx, %d passes after the window was back; "
                              "iconified %d times, iconic now %d\n",
-                             told.done, told.shown.viewable, told.shown.iconic, told.pixel, told.msAfterBack,
+                             told.done, told.shown.viewable, told.shown.iconic, told.pixel, told.passesAfterBack,
                              g_manager->iconified(), now.iconic);
-                // Well under the second a window system that never shows the window is waited for.
+                // The frames it waits for are the passes that draw them, not the second a window
+                // system that never shows the window is waited for.
                 const bool ok = told.done && told.shown.viewable && !told.shown.iconic && drawn &&
-                                told.msAfterBack < 500 && g_manager->iconified() == 1 && !now.iconic;
+                                told.passesAfterBack <= 20 && g_manager->iconified() == 1 && !now.iconic;
                 std::fprintf(stderr, ok ? "told over the game drawn again\n" : "told otherwise\n");
                 std::_Exit(ok ? 0 : 3);
             };
         };
-        EXPECT_EXIT(
-            {
+        // A start whose focus's loss came too late (a machine busy for most of a second) is
+        // made again.
+        int status = -1;
+        for (int start = 0; start < 5; ++start) {
+            const pid_t game = fork();
+            ASSERT_GE(game, 0);
+            if (game == 0) {
                 useServer();
-                ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+                ::setenv("XDG_DATA_HOME", (dataHome + "/start" + std::to_string(start)).c_str(), 1);
                 setRegistryRootFolder(RegistryRoot::LocalMachine, (dataHome + "/machine").c_str());
                 setRegistryRootFolder(RegistryRoot::CurrentUser, (dataHome + "/user").c_str());
                 const std::string path = *m_temp / "path";
                 ::setenv("PATH", (path + ":" + std::getenv("PATH")).c_str(), 1);
                 StandInWindowManager manager;
                 manager.setRestore(c.restore);
+                manager.grantFullscreen();
                 if (!manager.start())
                     std::_Exit(6);
                 g_manager = &manager;
                 runApp(shareOnce);
                 std::_Exit(7);
-            },
-            ::testing::ExitedWithCode(0), "told over the game drawn again");
+            }
+            ASSERT_EQ(waitpid(game, &status, 0), game);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 8)
+                break;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "; the game's lines above";
     }
 }
 
