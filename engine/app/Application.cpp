@@ -100,6 +100,11 @@ int Application::run()
     // A second start while a box is up hears that its command line was taken; the game acts
     // on it once the box is closed.
     setMessageBoxWaitTask([this] { m_instanceGuard.poll({}); });
+    // One click, one box: the clicks the game took before its box closed act on nothing more.
+    setMessageBoxClosedTask([this] {
+        if (m_inputHandler)
+            m_inputHandler->dropQueuedInput();
+    });
     ignoreFileSizeLimitSignal();
     keepHeapForFrames();
     reserveHugePageHeap();
@@ -133,6 +138,7 @@ int Application::run()
     }
     shutdown();
     setMessageBoxWaitTask({});
+    setMessageBoxClosedTask({});
     return m_startFailed ? 1 : 0;
 }
 

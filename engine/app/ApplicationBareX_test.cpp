@@ -5,7 +5,9 @@
 #include "core/Assert.h"
 #include "core/MessageBoxCodes.h"
 #include "core/iMessageListener.h"
+#include "input/InputHandler.h"
 #include "input/InputMessages.h"
+#include "input/iInputListener.h"
 #include "platform/PlatformServices.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemServices.h"
@@ -18,12 +20,14 @@
 #include <SDL2/SDL.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -144,12 +148,32 @@ public:
         m_changeState = XInternAtom(m_display, "WM_CHANGE_STATE", False);
         m_netState = XInternAtom(m_display, "_NET_WM_STATE", False);
         m_hidden = XInternAtom(m_display, "_NET_WM_STATE_HIDDEN", False);
+        m_fullscreen = XInternAtom(m_display, "_NET_WM_STATE_FULLSCREEN", False);
         XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureRedirectMask);
         XSync(m_display, False);
         m_thread = std::thread([this] { run(); });
         return true;
     }
     int iconified() const { return m_iconified; }
+
+    // What it does with a window that asks to be mapped again (restored from its icon): map it at
+    // once; hold the map back until release(), as a busy desktop may; or, with the window put in a
+    // frame of its own when first mapped, map the window at once and its frame only on release(),
+    // as a reparenting one does: the window is mapped (SDL says restored) but not yet viewable.
+    // Chosen before start().
+    enum class Restore
+    {
+        AtOnce,
+        Held,
+        FrameLast,
+    };
+    void setRestore(Restore how) { m_restore = how; }
+    // Grants full screen as a desktop's does: a window that asks for it (or is mapped asking for
+    // it) is made the size of the screen. Chosen before start().
+    void grantFullscreen() { m_grantFullscreen = true; }
+    // Whether a restore is held back now.
+    bool holding() const { return m_held != 0; }
+    void release() { m_release = true; }
 
 private:
     void setState(Window window, long state)
@@ -177,6 +201,49 @@ private:
         XChangeProperty(m_display, window, m_netState, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
     }
+    bool asksFullscreen(Window window)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        bool asks = false;
+        if (XGetWindowProperty(m_display, window, m_netState, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
+                               &data) == Success &&
+            data && format == 32)
+            for (unsigned long i = 0; i < count; ++i)
+                asks = asks || reinterpret_cast<Atom*>(data)[i] == m_fullscreen;
+        if (data)
+            XFree(data);
+        return asks;
+    }
+    void coverScreen(Window window)
+    {
+        XWindowAttributes root{};
+        XGetWindowAttributes(m_display, DefaultRootWindow(m_display), &root);
+        XMoveResizeWindow(m_display, window, 0, 0, static_cast<unsigned>(root.width),
+                          static_cast<unsigned>(root.height));
+    }
+    // A frame the size of the screen, taking the window's map requests as the root does.
+    void putInFrame(Window window)
+    {
+        XWindowAttributes root{};
+        XGetWindowAttributes(m_display, DefaultRootWindow(m_display), &root);
+        m_frame = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, root.width, root.height, 0, 0, 0);
+        XSelectInput(m_display, m_frame, SubstructureRedirectMask);
+        XAddToSaveSet(m_display, window);
+        XReparentWindow(m_display, window, m_frame, 0, 0);
+    }
+    void map(Window window)
+    {
+        XMapWindow(m_display, window);
+        if (m_frame != 0)
+            XMapRaised(m_display, m_frame);
+        // A window mapped takes the focus, which it loses as it is iconified.
+        XSync(m_display, False);
+        XSetInputFocus(m_display, window, RevertToPointerRoot, CurrentTime);
+    }
     void run()
     {
         while (!m_stop) {
@@ -184,11 +251,25 @@ private:
                 XEvent e;
                 XNextEvent(m_display, &e);
                 if (e.type == MapRequest) {
-                    setState(e.xmaprequest.window, NormalState);
-                    XMapWindow(m_display, e.xmaprequest.window);
-                    // A window mapped takes the focus, which it loses as it is iconified.
-                    XSync(m_display, False);
-                    XSetInputFocus(m_display, e.xmaprequest.window, RevertToPointerRoot, CurrentTime);
+                    const Window window = e.xmaprequest.window;
+                    const bool again = std::find(m_mapped.begin(), m_mapped.end(), window) != m_mapped.end();
+                    if (!again) {
+                        m_mapped.push_back(window);
+                        if (m_grantFullscreen && asksFullscreen(window))
+                            coverScreen(window);
+                        if (m_restore == Restore::FrameLast)
+                            putInFrame(window);
+                    }
+                    if (again && m_restore != Restore::AtOnce) {
+                        if (m_restore == Restore::FrameLast) {
+                            setState(window, NormalState);
+                            XMapWindow(m_display, window);
+                        }
+                        m_held = window;
+                    } else {
+                        setState(window, NormalState);
+                        map(window);
+                    }
                 } else if (e.type == ConfigureRequest) {
                     XWindowChanges changes{};
                     changes.x = e.xconfigurerequest.x;
@@ -197,13 +278,27 @@ private:
                     changes.height = e.xconfigurerequest.height;
                     XConfigureWindow(m_display, e.xconfigurerequest.window,
                                      e.xconfigurerequest.value_mask & (CWX | CWY | CWWidth | CWHeight), &changes);
+                } else if (m_grantFullscreen && e.type == ClientMessage && e.xclient.message_type == m_netState &&
+                           e.xclient.data.l[0] != 0 &&
+                           (static_cast<Atom>(e.xclient.data.l[1]) == m_fullscreen ||
+                            static_cast<Atom>(e.xclient.data.l[2]) == m_fullscreen)) {
+                    coverScreen(e.xclient.window);
                 } else if (e.type == ClientMessage && e.xclient.message_type == m_changeState &&
                            e.xclient.data.l[0] == IconicState) {
                     setState(e.xclient.window, IconicState);
                     XUnmapWindow(m_display, e.xclient.window);
+                    if (m_frame != 0)
+                        XUnmapWindow(m_display, m_frame);
                     ++m_iconified;
                 }
                 XFlush(m_display);
+            }
+            if (m_held != 0 && m_release) {
+                setState(m_held, NormalState);
+                map(m_held);
+                XFlush(m_display);
+                m_held = 0;
+                m_release = false;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -214,8 +309,15 @@ private:
     Atom m_changeState = 0;
     Atom m_netState = 0;
     Atom m_hidden = 0;
+    Atom m_fullscreen = 0;
+    bool m_grantFullscreen = false;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_iconified{0};
+    std::atomic<Restore> m_restore{Restore::AtOnce};
+    std::vector<Window> m_mapped;
+    std::atomic<Window> m_held{0};
+    Window m_frame = 0;
+    std::atomic<bool> m_release{false};
     std::thread m_thread;
 };
 
@@ -829,6 +931,169 @@ TEST_F(ApplicationWaitDeathTest, AWindowTheGameRestoresIsSeenBackAndMinimizesAga
         ::testing::ExitedWithCode(0), "the game ended as a quit does");
 }
 
+// The pixel the server shows at the middle of the window, as another client reads it back.
+unsigned long pixelShownAtMiddle(Display* probe, Window window)
+{
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(probe, window, &attributes))
+        return ~0ul;
+    XImage* image = XGetImage(probe, window, attributes.width / 2, attributes.height / 2, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return ~0ul;
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFFul;
+    XDestroyImage(image);
+    return pixel;
+}
+
+// A failed share over the full-screen game that draws: its failure is told (and its box shown)
+// only over a frame the game drew once the server showed the window again, and soon after: the
+// window system's "restored" may come before the map, and a window mapped again has lost its
+// picture. A focus's loss told meanwhile (a full-screen game minimizes itself on it) leaves the
+// restore on its way.
+TEST_F(ApplicationOnAServerDeathTest, AFailedShareIsToldOverTheGameDrawnAgainOnceTheServerShowsIt)
+{
+    writeManifest(".", "return { { name = 'SettingsManager' }, { name = 'GameTree' }, { name = 'TaskManager' },"
+                       "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true },"
+                       "         { name = 'Renderer' } }");
+    using Restore = StandInWindowManager::Restore;
+    struct Case
+    {
+        const char* name;
+        Restore restore;
+        // The held restore is let go once the game heard the focus lost, else a few passes after
+        // SDL said the window restored (passes that draw into a window not shown).
+        bool afterFocusLoss;
+    };
+    const Case cases[] = {
+        {"a manager that maps at once", Restore::AtOnce, false},
+        {"a manager that maps the window before its frame", Restore::FrameLast, false},
+        {"the focus's loss told while the restore is held", Restore::Held, true},
+        {"the focus's loss told while the window is mapped in a frame still hidden", Restore::FrameLast, true},
+    };
+    m_temp->write("path/xdg-open", "#!/bin/sh\nexit 1\n");
+    ::chmod((*m_temp / "path/xdg-open").c_str(), 0700);
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dataHome = m_dataHome / ("drawn" + std::to_string(++index));
+        const auto shareOnce = [&c](RecordingApp& app) {
+            app.realWindow = true;
+            app.onFrame = [&c](RecordingApp& running, int frame) {
+                const Color blue(1.0f, 0.0f, 0.0f, 1.0f);
+                const Color green(1.0f, 0.0f, 1.0f, 0.0f);
+                if (running.getRenderer())
+                    running.getRenderer()->setClearColor(blue);
+                if (frame < 3)
+                    return running.stepLoop();
+                GameWindow* window = running.getWindow().get();
+                SDL_SysWMinfo info;
+                SDL_VERSION(&info.version);
+                Display* probe = XOpenDisplay(nullptr);
+                if (!window || !probe || !running.getRenderer() ||
+                    !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window->getNativeWindow()), &info) ||
+                    info.subsystem != SDL_SYSWM_X11 || !window->isFullscreen() || !window->isActive()) {
+                    std::fprintf(stderr, "no active full-screen game window drawn on the server\n");
+                    std::_Exit(2);
+                }
+                const Window shownWindow = info.info.x11.window;
+                using Clock = std::chrono::steady_clock;
+                // Passes of the main loop ended since another client saw the window back.
+                int passesBack = -1;
+                struct Told
+                {
+                    bool done = false;
+                    WindowShown shown;
+                    unsigned long pixel = 0;
+                    int passesAfterBack = 0;
+                } told;
+                const auto tell = [&](const utf8string&) {
+                    told.done = true;
+                    told.shown = windowShown(probe, shownWindow);
+                    told.pixel = pixelShownAtMiddle(probe, shownWindow);
+                    told.passesAfterBack = passesBack;
+                };
+                if (!shellOpenSucceeded(shellOpen(window, "https://example.com/", "", "", tell)))
+                    std::_Exit(4);
+                bool iconified = false;
+                int passesRestored = 0;
+                Clock::time_point heldAt{};
+                const Clock::time_point start = Clock::now();
+                while (!told.done && Clock::now() - start < std::chrono::seconds(20)) {
+                    running.stepLoop();
+                    XSync(info.info.x11.display, False);
+                    const WindowShown shown = windowShown(probe, shownWindow);
+                    // Green from the iconify on: what the server shows green was drawn after it.
+                    if (shown.iconic && !iconified) {
+                        iconified = true;
+                        running.getRenderer()->setClearColor(green);
+                    }
+                    if (passesBack >= 0)
+                        ++passesBack;
+                    else if (iconified && shown.viewable && !shown.iconic)
+                        passesBack = 0;
+                    if (g_manager->holding()) {
+                        if (heldAt == Clock::time_point{})
+                            heldAt = Clock::now();
+                        const bool sdlRestored =
+                            (SDL_GetWindowFlags(static_cast<SDL_Window*>(window->getNativeWindow())) &
+                             SDL_WINDOW_MINIMIZED) == 0;
+                        passesRestored = sdlRestored ? passesRestored + 1 : 0;
+                        if (c.afterFocusLoss && !window->isActive() && Clock::now() - heldAt > std::chrono::milliseconds(600)) {
+                            // Past most of the second a restore is waited for: this start tells nothing.
+                            std::fprintf(stderr, "the focus's loss came too late to try\n");
+                            std::_Exit(8);
+                        }
+                        if (c.afterFocusLoss ? !window->isActive() : passesRestored > 10)
+                            g_manager->release();
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+                const WindowShown now = windowShown(probe, shownWindow);
+                XCloseDisplay(probe);
+                const bool drawn = told.pixel == 0x00FF00ul;
+                std::fprintf(stderr,
+                             "told %d: viewable %d, iconic %d, pixel %06lx, %d passes after the window was back; "
+                             "iconified %d times, iconic now %d\n",
+                             told.done, told.shown.viewable, told.shown.iconic, told.pixel, told.passesAfterBack,
+                             g_manager->iconified(), now.iconic);
+                // The frames it waits for are the passes that draw them, not the second a window
+                // system that never shows the window is waited for.
+                const bool ok = told.done && told.shown.viewable && !told.shown.iconic && drawn &&
+                                told.passesAfterBack <= 20 && g_manager->iconified() == 1 && !now.iconic;
+                std::fprintf(stderr, ok ? "told over the game drawn again\n" : "told otherwise\n");
+                std::_Exit(ok ? 0 : 3);
+            };
+        };
+        // A start whose focus's loss came too late (a machine busy for most of a second) is
+        // made again.
+        int status = -1;
+        for (int start = 0; start < 5; ++start) {
+            const pid_t game = fork();
+            ASSERT_GE(game, 0);
+            if (game == 0) {
+                useServer();
+                ::setenv("XDG_DATA_HOME", (dataHome + "/start" + std::to_string(start)).c_str(), 1);
+                setRegistryRootFolder(RegistryRoot::LocalMachine, (dataHome + "/machine").c_str());
+                setRegistryRootFolder(RegistryRoot::CurrentUser, (dataHome + "/user").c_str());
+                const std::string path = *m_temp / "path";
+                ::setenv("PATH", (path + ":" + std::getenv("PATH")).c_str(), 1);
+                StandInWindowManager manager;
+                manager.setRestore(c.restore);
+                manager.grantFullscreen();
+                if (!manager.start())
+                    std::_Exit(6);
+                g_manager = &manager;
+                runApp(shareOnce);
+                std::_Exit(7);
+            }
+            ASSERT_EQ(waitpid(game, &status, 0), game);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 8)
+                break;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "; the game's lines above";
+    }
+}
+
 // A process as /proc tells it: its parent, its group, whether it still runs (not a zombie
 // nobody reaped).
 struct ProcessEntry
@@ -964,6 +1229,35 @@ bool xdotool(const std::string& display, const std::string& arguments)
         return false;
     const std::string command = "DISPLAY=" + display + " " + program + " " + arguments + " >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
+}
+
+// The top-level window of that name once the server shows it (a box's, with no window manager);
+// 0 when none showed within 10 s.
+Window awaitShownWindow(Display* display, const char* name)
+{
+    for (int waited = 0; waited < 10000; waited += 20) {
+        const Window found = findNamedWindow(display, name);
+        XWindowAttributes shown;
+        if (found && XGetWindowAttributes(display, found, &shown) && shown.map_state == IsViewable)
+            return found;
+        usleep(20000);
+    }
+    return 0;
+}
+
+// One click on a box's OK (the middle of its foot), once it has had time to draw.
+bool clickOK(Display* display, const std::string& server, Window box)
+{
+    usleep(300000);
+    XWindowAttributes boxAt;
+    if (!XGetWindowAttributes(display, box, &boxAt))
+        return false;
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    XTranslateCoordinates(display, box, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return xdotool(server, "mousemove " + std::to_string(x + boxAt.width / 2) + " " +
+                               std::to_string(y + boxAt.height - 30) + " click 1");
 }
 
 // The game of each case: a window on the test's server, its saves guarded against a second
@@ -1128,6 +1422,163 @@ TEST_F(ApplicationBoxTest, ABoxDiesWithAKilledGameAndHoldsNothingOfIt)
     EXPECT_TRUE(next.holdsGuard()) << next.getGuardFailure();
 }
 
+// A share button whose address does not open (no program to open it is found): each click the
+// game's input handler delivers to it shares once, and the failure shows a box at once. The
+// answers go down the pipe, a line each.
+class ShareOnEachClick : public iInputListener
+{
+public:
+    ShareOnEachClick(int pipe) : m_pipe(pipe) {}
+    bool onMouseLeftUp(const MouseMessageData*) override
+    {
+        shellOpen(nullptr, "https://example.com/", "", "", [this](const utf8string&) {
+            const int answer = showMessageBox("Sharing did not work", "Sharing", MessageBoxOk);
+            answered = true;
+            const std::string line = std::to_string(answer) + "\n";
+            if (::write(m_pipe, line.data(), line.size()) < 0)
+                std::_Exit(4);
+        });
+        return true;
+    }
+    bool answered = false;
+
+private:
+    int m_pipe;
+};
+
+// Quick clicks on a share button, all of them in the game's queues before it acts on the first
+// (a busy game takes them in one pass, and its input handler holds the rest while the first one's
+// box is up): one share, one box, and the clicks behind the first act on nothing once it closed.
+TEST_F(ApplicationBoxTest, ClicksQueuedBeforeTheFirstShareIsActedOnShowOneBox)
+{
+    if (testing::findInPath("xdotool").empty()) {
+        if (std::getenv("CI"))
+            FAIL() << "xdotool is missing; scripts/setup-deps installs it (package xdotool)";
+        GTEST_SKIP() << "*** xdotool is missing (apt-get install xdotool): the click test did NOT run ***";
+    }
+    writeManifest(".", "return { { name = 'Application', gameId = 'Boxed' }, { name = 'CheckInstance' },"
+                       "         { name = 'SettingsManager' }, { name = 'GameTree' }, { name = 'TaskManager' },"
+                       "         { name = 'GameWindow', width = 320, height = 240, fullScreen = false },"
+                       "         { name = 'InputHandler' }, { name = 'Renderer' } }");
+    const std::string noOpener = *m_temp / "no-opener";
+    m_temp->write("no-opener/.keep", "");
+    constexpr int Clicks = 5;
+    int answers[2];
+    ASSERT_EQ(::pipe(answers), 0);
+    // The game says it is ready for the clicks: anything it took before its first pass would
+    // act on them as they came.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    GameProcess game{fork()};
+    ASSERT_GE(game.pid, 0);
+    if (game.pid == 0) {
+        ::close(answers[0]);
+        ::close(ready[0]);
+        useServer();
+        ::setenv("PATH", noOpener.c_str(), 1);
+        setPlatformServices(nullptr);
+        ShareOnEachClick share(answers[1]);
+        int passesAfterBox = 0;
+        const int status = runApp([&](RecordingApp& app) {
+            app.realWindow = true;
+            app.onStart = [&share](RecordingApp& running) {
+                if (!running.getInputHandler())
+                    std::_Exit(5);
+                running.getInputHandler()->addGlobalListener(&share);
+            };
+            app.onFrame = [&](RecordingApp& running, int pass) {
+                if (pass == 1) {
+                    // Every click in SDL's queue before the first pass takes them.
+                    if (::write(ready[1], "r", 1) != 1)
+                        std::_Exit(4);
+                    int queued = 0;
+                    for (int waited = 0; queued < Clicks; waited += 5) {
+                        if (waited > 20000) {
+                            std::fprintf(stderr, "%d of the clicks reached the game in 20 s\n", queued);
+                            std::_Exit(6);
+                        }
+                        usleep(5000);
+                        SDL_PumpEvents();
+                        queued = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_MOUSEBUTTONUP, SDL_MOUSEBUTTONUP);
+                    }
+                }
+                // The clicks behind the box act, if at all, in the pass of the box or the next.
+                if (share.answered && ++passesAfterBox > 3)
+                    return false;
+                return running.stepLoop();
+            };
+        });
+        std::_Exit(status);
+    }
+    ::close(answers[1]);
+    ::close(ready[1]);
+    pollfd readiness{ready[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&readiness, 1, 20000), 1) << "the game never came to its first pass";
+    ::close(ready[0]);
+    Display* display = m_keeper;
+    struct QuietErrors
+    {
+        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        ~QuietErrors() { XSetErrorHandler(previous); }
+    } quietErrors;
+    // The game's window, once it shows.
+    Window gameWindow = 0;
+    for (int waited = 0; !gameWindow && waited < 20000; waited += 20) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+            for (unsigned int i = 0; i < count; ++i) {
+                XWindowAttributes attributes;
+                if (windowProcess(display, children[i]) == game.pid &&
+                    XGetWindowAttributes(display, children[i], &attributes) &&
+                    attributes.map_state == IsViewable)
+                    gameWindow = children[i];
+            }
+        if (children)
+            XFree(children);
+        if (!gameWindow)
+            usleep(20000);
+    }
+    ASSERT_TRUE(gameWindow) << "the game's window never showed";
+    XWindowAttributes where;
+    ASSERT_TRUE(XGetWindowAttributes(display, gameWindow, &where));
+    ASSERT_TRUE(xdotool(m_server.display, "mousemove " + std::to_string(where.x + 10) + " " +
+                                              std::to_string(where.y + 10) + " click --repeat " +
+                                              std::to_string(Clicks) + " --delay 100 1"));
+    const pid_t box = awaitBox(game.pid);
+    ASSERT_GT(box, 0) << "the clicks showed no box";
+    const Window boxWindow = awaitShownWindow(display, "Sharing");
+    ASSERT_TRUE(boxWindow) << "the box's window never showed";
+    ASSERT_TRUE(clickOK(display, m_server.display, boxWindow));
+    // Until the game ends: every further box is one more share.
+    int moreBoxes = 0;
+    int status = -1;
+    for (int waited = 0; status == -1 && waited < 20000; waited += 20) {
+        const pid_t another = findBox(game.pid);
+        if (another != 0 && another != box) {
+            ++moreBoxes;
+            kill(-another, SIGKILL);
+            while (countRunningInGroup(another) > 0)
+                usleep(10000);
+        }
+        status = game.waitForEnd(0);
+        if (status == -1)
+            usleep(20000);
+    }
+    ASSERT_NE(status, -1) << "the game still ran 20 s after its box";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    std::string told;
+    char bytes[256];
+    ssize_t n = 0;
+    while ((n = ::read(answers[0], bytes, sizeof bytes)) > 0)
+        told.append(bytes, static_cast<std::size_t>(n));
+    ::close(answers[0]);
+    EXPECT_EQ(moreBoxes, 0);
+    EXPECT_EQ(told, std::to_string(MessageBoxResultOk) + "\n") << "the boxes' answers, a line each";
+}
+
 // What a share button does when the share fails: each click the game hears shows a box. The
 // answers go down the pipe, a line each.
 class BoxOnEachClick : public iMessageListener
@@ -1214,30 +1665,13 @@ TEST_F(ApplicationBoxTest, QuickClicksShowOneBoxWhoseOKAnswersItsFirstClick)
     const pid_t box = awaitBox(game.pid);
     ASSERT_GT(box, 0) << "the clicks showed no box";
     // The box, drawn, belongs to the game's window.
-    Window boxWindow = 0;
-    for (int waited = 0; !boxWindow && waited < 10000; waited += 20) {
-        boxWindow = findNamedWindow(display, "Sharing");
-        XWindowAttributes shown;
-        if (boxWindow && (!XGetWindowAttributes(display, boxWindow, &shown) || shown.map_state != IsViewable))
-            boxWindow = 0;
-        if (!boxWindow)
-            usleep(20000);
-    }
+    const Window boxWindow = awaitShownWindow(display, "Sharing");
     ASSERT_TRUE(boxWindow) << "the box's window never showed";
     Window owner = 0;
     XGetTransientForHint(display, boxWindow, &owner);
     EXPECT_EQ(owner, gameWindow) << "a window manager could keep the box under a full-screen game";
 
-    // One click on OK (the middle of the box's foot).
-    usleep(300000);
-    XWindowAttributes boxAt;
-    ASSERT_TRUE(XGetWindowAttributes(display, boxWindow, &boxAt));
-    Window child = 0;
-    int x = 0;
-    int y = 0;
-    XTranslateCoordinates(display, boxWindow, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-    ASSERT_TRUE(xdotool(m_server.display, "mousemove " + std::to_string(x + boxAt.width / 2) + " " +
-                                              std::to_string(y + boxAt.height - 30) + " click 1"));
+    ASSERT_TRUE(clickOK(display, m_server.display, boxWindow));
     int stillUp = countRunningInGroup(box);
     for (int waited = 0; stillUp > 0 && waited < 5000; waited += 20) {
         usleep(20000);

@@ -129,6 +129,14 @@ void InputHandler::run(int ms)
     setBusy(false);
 }
 
+void InputHandler::dropQueuedInput()
+{
+    ScopedLock lock(*m_mutex);
+    m_queue.clear();
+    m_leftButtonDown = false;
+    cancelInputStates(m_root);
+}
+
 void InputHandler::addGlobalListener(iInputListener* listener)
 {
     if (!listener)

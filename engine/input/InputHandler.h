@@ -36,6 +36,11 @@ public:
     // Delivers the queue to the listeners of this frame, then refreshes the cursor.
     void run(int ms) override;
 
+    // Drops the messages queued and not delivered yet and ends every press: they were made
+    // before a box of the game's closed (before it showed, or at it), for the game as it stood.
+    // May be called while the queue is delivered; the delivery ends with the message it is at.
+    void dropQueuedInput();
+
     // Registers a listener that is not a node; the first registered is asked first.
     void addGlobalListener(iInputListener* listener);
     void removeGlobalListener(iInputListener* listener);

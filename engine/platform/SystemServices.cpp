@@ -69,6 +69,12 @@ std::function<void()>& messageBoxWaitTask()
     return task;
 }
 
+std::function<void()>& messageBoxClosedTask()
+{
+    static std::function<void()> task;
+    return task;
+}
+
 } // namespace
 
 void setMessageBoxWaitTask(std::function<void()> task)
@@ -80,6 +86,17 @@ void runMessageBoxWaitTask()
 {
     if (messageBoxWaitTask())
         messageBoxWaitTask()();
+}
+
+void setMessageBoxClosedTask(std::function<void()> task)
+{
+    messageBoxClosedTask() = std::move(task);
+}
+
+void runMessageBoxClosedTask()
+{
+    if (messageBoxClosedTask())
+        messageBoxClosedTask()();
 }
 
 utf8string getClipboardText()
@@ -189,7 +206,9 @@ void pollShellOpens(iServiceWindow* window)
     }
     // A failure is told once the window shows again: a box put up over a window still minimized
     // would stand on a bare desktop, with the game back only after it closed.
-    if (window && window->isRestorePending())
+    const bool anyFailed =
+        std::any_of(pending.begin(), pending.end(), [](const PendingOpen& each) { return !each.failure.empty(); });
+    if (!anyFailed || (window && window->isRestorePending()))
         return;
     std::vector<PendingOpen> failed;
     for (auto it = pending.begin(); it != pending.end();) {

@@ -24,6 +24,11 @@ int showMessageBox(const utf8string& text, const utf8string& caption, int kind);
 // there); empty for none.
 void setMessageBoxWaitTask(std::function<void()> task);
 void runMessageBoxWaitTask();
+// Runs once a message box has closed: the application drops the input it queued for the game
+// before the box came or while it was up, which was meant for the game as it stood then (a second
+// SHARE clicked before the first one's box showed would show a box of its own); empty for none.
+void setMessageBoxClosedTask(std::function<void()> task);
+void runMessageBoxClosedTask();
 
 // The clipboard's text; text that is not UTF-8 is taken as the system's code page.
 // Empty without text.

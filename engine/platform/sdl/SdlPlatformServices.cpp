@@ -73,12 +73,14 @@ std::vector<BoxButton> boxButtons(const OvVector<int>& results)
     return buttons;
 }
 
-// Shows the box and waits for it; what the player did to the game meanwhile is dropped.
+// Shows the box and waits for it; what the player did to the game meanwhile is dropped, in
+// SDL's queue and in the game's own.
 int showBox(const std::string& title, const std::string& message, const std::vector<BoxButton>& buttons)
 {
     const std::optional<int> pressed =
         runBoxProgram(findBoxOwner(), title, message, buttons, [] { runMessageBoxWaitTask(); });
     forgetEventsTakenByBox();
+    runMessageBoxClosedTask();
     if (!pressed) {
         debugLog("Message box", "could not be shown: " + utf8string(message));
         return 0;

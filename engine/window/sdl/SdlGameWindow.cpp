@@ -81,7 +81,8 @@ void SdlGameWindow::hide()
 }
 
 // How long a restore is waited for before what follows it goes on over a window still hidden,
-// and the frames drawn after it before the window counts as shown again.
+// and as long again for the frames swapped once the server shows it, before the window counts
+// as shown again.
 constexpr uint32_t RestoreWaitMs = 1000;
 constexpr uint32_t FramesAfterRestore = 2;
 
@@ -115,17 +116,27 @@ bool SdlGameWindow::isRestoreOnItsWay() const
 {
     if (!m_window || m_restoreAskedAt == 0 || SDL_GetTicks() - m_restoreAskedAt >= RestoreWaitMs)
         return false;
-    return m_restoreAsked || (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0;
+    // A window manager may say the window is restored before it maps it again.
+    return m_restoreAsked || (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0 || !m_exposed;
 }
 
 bool SdlGameWindow::isRestorePending() const
 {
+    if (!m_window || m_restoreAskedAt == 0)
+        return false;
     if (isRestoreOnItsWay())
         return true;
-    // Back on the screen, with its picture drawn anew: a window mapped again has lost it, and
-    // the game draws nothing while a box of its is up.
-    return m_window && m_restoreAskedAt != 0 && SDL_GetTicks() - m_restoreAskedAt < RestoreWaitMs &&
-           m_frames - m_restoredAtFrame < FramesAfterRestore;
+    // Back on the screen with its picture drawn anew: a window mapped again has lost it, and the
+    // game draws nothing while a box of its is up. A window the server never showed again (no
+    // window manager to hide it, or one that withholds the map) is not waited for past the bound,
+    // nor a game that draws no frame in as long once it is shown.
+    if (!m_exposed || SDL_GetTicks() - std::max(m_restoreAskedAt, m_exposedAt) >= RestoreWaitMs)
+        return false;
+    // A game that never swapped a frame has none to wait for.
+    if (m_framesSwapped > 0 && m_framesSinceExposed < FramesAfterRestore)
+        return true;
+    // Asked on the connection the frames went down, so the server has them by its answer.
+    return !isWindowViewable(m_window);
 }
 
 void SdlGameWindow::restoreWindow()
@@ -256,7 +267,6 @@ bool SdlGameWindow::applyFullscreen(bool fullscreen)
 
 void SdlGameWindow::afterEvents()
 {
-    ++m_frames;
     // A window manager may grant a size without an event SDL passes on (it had assumed that
     // size already), so for a while after a switch the drawable is read once a frame.
     if (m_drawableChecks > 0) {
@@ -358,9 +368,25 @@ bool SdlGameWindow::dispatchOneEvent()
 
 void SdlGameWindow::handleEvent(const SDL_Event& event)
 {
-    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && m_window &&
-        event.window.windowID == SDL_GetWindowID(m_window))
-        watchDrawableSize();
+    if (event.type == SDL_WINDOWEVENT && m_window && event.window.windowID == SDL_GetWindowID(m_window)) {
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            watchDrawableSize();
+            break;
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_MINIMIZED:
+            m_exposed = false;
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            // Drawn from the next swap on; what was swapped before is gone or covered.
+            m_exposed = true;
+            m_exposedAt = std::max<uint32_t>(SDL_GetTicks(), 1);
+            m_framesSinceExposed = 0;
+            break;
+        default:
+            break;
+        }
+    }
     // Taken out of the member while applied: a step may send messages whose listeners pump
     // again, and that nested pass then starts from an empty list; the storage is reused.
     OvVector<WindowStep> steps;
@@ -392,7 +418,6 @@ void SdlGameWindow::applyStep(const WindowStep& step)
         onSystemMinimized();
         return;
     case WindowStep::Restored:
-        m_restoredAtFrame = m_frames;
         onSystemRestored();
         return;
     case WindowStep::Maximized:
@@ -542,6 +567,9 @@ void SdlGameWindow::destroyGLContext()
 void SdlGameWindow::swapBuffers()
 {
     m_glContext.swap(m_window);
+    ++m_framesSwapped;
+    if (m_exposed)
+        ++m_framesSinceExposed;
 }
 
 bool SdlGameWindow::setSwapInterval(int interval)

@@ -82,7 +82,8 @@ private:
     void applyStep(const WindowStep& step);
     // Shows a minimized window again; SDL reports it restored once the window system has.
     void restoreWindow();
-    // A restore asked for that the window system has not carried out yet, for a second at most.
+    // A restore asked for that the window system has not carried out yet (the server has not
+    // shown the window again), for a second at most.
     bool isRestoreOnItsWay() const;
     // Reads the drawable's size again; a change moves the mouse mapping with it.
     void refreshDrawableSize();
@@ -132,11 +133,15 @@ private:
     // A minimize asked for that SDL has not seen carried out yet, and a restore asked for since.
     bool m_minimizeAsked = false;
     bool m_restoreAsked = false;
-    // When the last restore was asked for (SDL's ticks), 0 after a minimize; the frames (passes of
-    // the main loop) so far, and their count when SDL last saw the window restored.
+    // When the last restore was asked for (SDL's ticks), 0 after a minimize.
     uint32_t m_restoreAskedAt = 0;
-    uint32_t m_frames = 0;
-    uint32_t m_restoredAtFrame = 0;
+    // Whether the server exposed the window since it last went off the screen, and when (SDL's
+    // ticks): a window mapped again has lost its picture. The frames swapped since that exposure,
+    // and ever: passes of the main loop that draw nothing put nothing on the screen.
+    bool m_exposed = false;
+    uint32_t m_exposedAt = 0;
+    uint32_t m_framesSinceExposed = 0;
+    uint32_t m_framesSwapped = 0;
     // Set while the focus's loss is told: its minimize leaves a restore on its way alone.
     bool m_keepRestore = false;
 };

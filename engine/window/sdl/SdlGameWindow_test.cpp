@@ -233,6 +233,107 @@ TEST_F(SdlGameWindowTest, TheMinimizedStateFollowsWhatTheWindowSystemDid)
     }
 }
 
+// A window restored after a minimize of the game's own counts as shown again once it swapped two
+// frames after the server exposed it: a window mapped again has lost its picture, and passes of the
+// main loop that draw nothing, or frames swapped before the exposure (into a window off the
+// screen), put none there.
+TEST_F(SdlGameWindowTest, ARestoreIsPendingUntilTwoFramesAreSwappedAfterTheWindowIsExposedAgain)
+{
+    struct Case
+    {
+        const char* name;
+        // 'M' a minimize asked, 'R' a restore asked, then as the window system tells them 'm' the
+        // window minimized, 'h' hidden, 'e' exposed; 's' a frame swapped, 'p' a pass without one.
+        const char* steps;
+        bool pending;
+    };
+    const Case cases[] = {
+        {"drawn twice after the exposure", "sMRmess", false},
+        {"drawn once after the exposure", "sMRmes", true},
+        {"passes that draw nothing", "sMRmepppp", true},
+        {"frames swapped before the exposure", "sMRmsse", true},
+        {"exposed and drawn before the minimize landed", "sMRessm", true},
+        {"hidden again once drawn", "sMRmessh", true},
+        {"exposed again after one frame", "sMRmeses", true},
+        {"exposed again and drawn twice", "sMRmesess", false},
+        {"a game that never swapped a frame", "MRme", false},
+        {"no restore asked", "mess", false},
+    };
+    GameWindowSetup setup;
+    setup.width = setup.unitWidth = setup.builtForWidth = 320;
+    setup.height = setup.unitHeight = setup.builtForHeight = 240;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Frames swapped ever count: a window of the case's own.
+        auto shown = std::dynamic_pointer_cast<SdlGameWindow>(createGameWindow(&sender, setup));
+        ASSERT_NE(shown, nullptr) << SDL_GetError();
+        shown->pumpEvents();
+        const auto told = [&shown, this](Uint8 what) {
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.windowID = shown->getWindowId();
+            e.window.event = what;
+            push(e);
+            shown->pumpEvents();
+        };
+        for (const char* step = c.steps; *step; ++step) {
+            switch (*step) {
+            case 'M':
+                shown->setMinimized(true);
+                break;
+            case 'R':
+                shown->setMinimized(false);
+                break;
+            case 'm':
+                told(SDL_WINDOWEVENT_MINIMIZED);
+                break;
+            case 'h':
+                told(SDL_WINDOWEVENT_HIDDEN);
+                break;
+            case 'e':
+                told(SDL_WINDOWEVENT_EXPOSED);
+                break;
+            case 's':
+                shown->swapBuffers();
+                break;
+            default:
+                shown->pumpEvents();
+                break;
+            }
+        }
+        EXPECT_EQ(shown->isRestorePending(), c.pending);
+    }
+}
+
+// A full-screen window that loses the focus asks to be minimized; while a restore of the game's own
+// is on its way (the focus goes as the window system minimizes the window for a share whose opener
+// failed), the restore goes on and the game is not taken for minimized when the minimize lands.
+TEST_F(SdlGameWindowTest, TheFocusLostWhileARestoreIsOnItsWayLeavesTheRestoreGoingOn)
+{
+    window->requestFullscreen(true);
+    ASSERT_TRUE(window->isFullscreen());
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = window->getWindowId();
+    e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    push(e);
+    window->pumpEvents();
+    ASSERT_TRUE(window->isActive());
+
+    window->setMinimized(true);
+    window->setMinimized(false);
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    push(e);
+    window->pumpEvents();
+    EXPECT_FALSE(window->isActive());
+    EXPECT_TRUE(window->isRestorePending());
+    e.window.event = SDL_WINDOWEVENT_MINIMIZED;
+    push(e);
+    window->pumpEvents();
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isRestorePending());
+}
+
 TEST_F(SdlGameWindowTest, CursorsCanBeShownAndReplaced)
 {
     window->pushCursorRequest(1, this);
