@@ -51,6 +51,8 @@ private:
     int m_wait = 0;
     bool m_controlHeld = false;
     const void* m_lastScene = nullptr;
+    // The frame the current scene was first seen in.
+    uint64_t m_sceneShownAt = 0;
     const void* m_lastLevel = nullptr;
     const void* m_lastDayEnd = nullptr;
     FrameWatchdog* m_watchdog = nullptr;
