@@ -39,6 +39,7 @@ namespace {
 
 constexpr uint64_t kReadEveryFrames = 60;
 constexpr uint64_t kSceneSettleFrames = 120;
+constexpr uint64_t kShiftStartFrames = 1800;
 
 MonkeyTarget::Kind kindOf(const GameNode* node, bool& wanted)
 {
@@ -281,6 +282,7 @@ void SoakApp::observe()
     const void* level = game ? game->getLevel() : nullptr;
     if (level && level != m_lastLevel) {
         ++m_record.shiftsStarted;
+        m_levelStartedAt = m_record.frames;
         m_shopDue = false;
     }
     if (game)
@@ -312,7 +314,12 @@ void SoakApp::sampleMemory(uint64_t now)
         malloc_trim(0);
         const long kb = residentKilobytes();
         m_record.minutePeakKb = std::max(m_record.minutePeakKb, kb);
-        m_record.noteResident(static_cast<int>(minute), scene->getName().bytes(), kb);
+        // A shift holds more as its guests come, order and leave: the game is compared with itself
+        // only in the first half minute of each shift.
+        if (!dynamic_cast<const SceneGame*>(scene))
+            m_record.noteResident(static_cast<int>(minute), scene->getName().bytes(), kb);
+        else if (m_record.frames < m_levelStartedAt + kShiftStartFrames)
+            m_record.noteResident(static_cast<int>(minute), scene->getName().bytes() + " at a shift's start", kb);
     }
     if (minute <= m_record.residentKb.size())
         return;

@@ -53,6 +53,8 @@ private:
     const void* m_lastScene = nullptr;
     // The frame the current scene was first seen in.
     uint64_t m_sceneShownAt = 0;
+    // The frame the current level was first seen in.
+    uint64_t m_levelStartedAt = 0;
     const void* m_lastLevel = nullptr;
     const void* m_lastDayEnd = nullptr;
     FrameWatchdog* m_watchdog = nullptr;
