@@ -40,6 +40,7 @@ namespace {
 constexpr uint64_t kReadEveryFrames = 60;
 constexpr uint64_t kSceneSettleFrames = 120;
 constexpr uint64_t kShiftStartFrames = 1800;
+constexpr uint64_t kYoungProgramFrames = 10800;
 
 MonkeyTarget::Kind kindOf(const GameNode* node, bool& wanted)
 {
@@ -123,7 +124,7 @@ HeadlessPlatformServices* headlessServices()
 } // namespace
 
 SoakApp::SoakApp(Monkey& monkey, SoakRecord& record, uint64_t randomSeed, uint64_t startMs, uint64_t endMs)
-    : m_monkey(monkey), m_record(record), m_startMs(startMs), m_endMs(endMs)
+    : m_monkey(monkey), m_record(record), m_startMs(startMs), m_endMs(endMs), m_startedAt(record.frames)
 {
     setRandomSeed(randomSeed);
 }
@@ -314,9 +315,13 @@ void SoakApp::sampleMemory(uint64_t now)
         malloc_trim(0);
         const long kb = residentKilobytes();
         m_record.minutePeakKb = std::max(m_record.minutePeakKb, kb);
-        // A shift holds more as its guests come, order and leave: the game is compared with itself
-        // only in the first half minute of each shift.
-        if (!dynamic_cast<const SceneGame*>(scene))
+        // The program keeps each picture and sound it has loaded until it ends, so it holds more
+        // the longer it has run: places are compared only in the first minutes of a start. A
+        // shift holds more as its guests come, order and leave: the game is compared with
+        // itself only in the first half minute of each shift.
+        if (m_record.frames >= m_startedAt + kYoungProgramFrames)
+            ;
+        else if (!dynamic_cast<const SceneGame*>(scene))
             m_record.noteResident(static_cast<int>(minute), scene->getName().bytes(), kb);
         else if (m_record.frames < m_levelStartedAt + kShiftStartFrames)
             m_record.noteResident(static_cast<int>(minute), scene->getName().bytes() + " at a shift's start", kb);

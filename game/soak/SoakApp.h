@@ -45,6 +45,8 @@ private:
     Monkey& m_monkey;
     SoakRecord& m_record;
     uint64_t m_startMs, m_endMs;
+    // The run's frame count when this program started.
+    uint64_t m_startedAt;
     bool m_timeUp = false;
     std::deque<MonkeyStep> m_queue;
     int m_rest = 60;
