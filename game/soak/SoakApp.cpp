@@ -3,6 +3,7 @@
 
 #include "actors/Customer.h"
 #include "actors/Station.h"
+#include "core/FileNames.h"
 #include "frontend/DayWon.h"
 #include "frontend/scenes/SceneGame.h"
 #include "input/KeyCode.h"
@@ -284,6 +285,7 @@ void SoakApp::observe()
     if (level && level != m_lastLevel) {
         ++m_record.shiftsStarted;
         m_levelStartedAt = m_record.frames;
+        m_levelName = getFileNameOnlyWithoutExtension(game->getLevelFileName()).bytes();
         m_shopDue = false;
     }
     if (game)
@@ -317,14 +319,14 @@ void SoakApp::sampleMemory(uint64_t now)
         m_record.minutePeakKb = std::max(m_record.minutePeakKb, kb);
         // The program keeps each picture and sound it has loaded until it ends, so it holds more
         // the longer it has run: places are compared only in the first minutes of a start. A
-        // shift holds more as its guests come, order and leave: the game is compared with
-        // itself only in the first half minute of each shift.
-        if (m_record.frames >= m_startedAt + kYoungProgramFrames)
-            ;
-        else if (!dynamic_cast<const SceneGame*>(scene))
+        // shift holds more as its guests come, order and leave, and a later day more than the
+        // first: the game is compared with itself only in the first half minute of each shift,
+        // level by level.
+        const bool young = m_record.frames < m_startedAt + kYoungProgramFrames;
+        if (young && !dynamic_cast<const SceneGame*>(scene))
             m_record.noteResident(static_cast<int>(minute), scene->getName().bytes(), kb);
-        else if (m_record.frames < m_levelStartedAt + kShiftStartFrames)
-            m_record.noteResident(static_cast<int>(minute), scene->getName().bytes() + " at a shift's start", kb);
+        else if (young && m_record.frames < m_levelStartedAt + kShiftStartFrames)
+            m_record.noteResident(static_cast<int>(minute), "game at the start of " + m_levelName, kb);
     }
     if (minute <= m_record.residentKb.size())
         return;

@@ -9,6 +9,7 @@
 #include "soak/SoakRecord.h"
 
 #include <deque>
+#include <string>
 
 namespace Ovra {
 class iClock;
@@ -57,6 +58,7 @@ private:
     uint64_t m_sceneShownAt = 0;
     // The frame the current level was first seen in.
     uint64_t m_levelStartedAt = 0;
+    std::string m_levelName;
     const void* m_lastLevel = nullptr;
     const void* m_lastDayEnd = nullptr;
     FrameWatchdog* m_watchdog = nullptr;
