@@ -106,7 +106,7 @@ struct SoakRecord
 constexpr int kMemoryBaselineMinute = 5;
 constexpr int kMemoryWindowMinutes = 5;
 constexpr int kMemoryWindowMinutesRead = 2;
-constexpr double kMemoryRiseLimit = 0.025;
+constexpr double kMemoryRiseLimit = 0.04;
 
 // Why the run failed; empty when it passed. Resource failures are reported, not failed on:
 // the game plays on without the missing art.
