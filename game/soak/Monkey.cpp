@@ -27,6 +27,10 @@ constexpr std::array<int, Monkey::AnswerQuitYes> kWeights = {
 
 // Share of close requests whose question is answered yes (which ends the program).
 constexpr double kQuitYesShare = 0.3;
+// Share of the clicks at a target that go to an onward one while the run seeks a shift: enough
+// to get from the calendar through the cards into a shift in a minute or two, few enough that
+// the rest of each screen is still played.
+constexpr double kOnwardShare = 0.6;
 
 SDL_Event motion(uint32_t window, SDL_Point at, uint32_t buttons)
 {
@@ -173,17 +177,26 @@ const MonkeyTarget* Monkey::chooseTarget(const MonkeyView& view)
 {
     // An open dialog takes the clicks: mostly aim at it. A shift played on keeps off the
     // buttons outside dialogs, which pause it or leave it.
-    std::vector<const MonkeyTarget*> inDialog, allowed;
+    // A run that seeks a shift mostly takes the way on, the open dialog's first.
+    std::vector<const MonkeyTarget*> inDialog, allowed, onward, onwardInDialog;
     for (const MonkeyTarget& target : view.targets) {
         if (target.inDialog)
             inDialog.push_back(&target);
         if (!view.keepPlaying || target.inDialog || target.kind != MonkeyTarget::Button)
             allowed.push_back(&target);
+        if (view.seekShift && target.onward)
+            (target.inDialog ? onwardInDialog : onward).push_back(&target);
     }
     if (allowed.empty())
         return nullptr;
-    const MonkeyTarget* target = !inDialog.empty() && unit() < 0.75 ? inDialog[below(inDialog.size())]
-                                                                    : allowed[below(allowed.size())];
+    if (!onwardInDialog.empty())
+        onward = onwardInDialog;
+    const MonkeyTarget* target = nullptr;
+    if (!onward.empty() && unit() < kOnwardShare)
+        target = onward[below(onward.size())];
+    else
+        target = !inDialog.empty() && unit() < 0.75 ? inDialog[below(inDialog.size())]
+                                                    : allowed[below(allowed.size())];
     ++m_aimedAt[target->kind];
     return target;
 }
@@ -203,7 +216,7 @@ std::vector<MonkeyStep> Monkey::next(const MonkeyView& view)
             return steps;
         }
     }
-    const Gesture gesture = pick(view.keepPlaying);
+    const Gesture gesture = pick(view.keepPlaying || view.seekShift);
     m_last = gesture;
     ++m_counts[gesture];
     switch (gesture) {

@@ -31,6 +31,9 @@ struct MonkeyTarget
     Kind kind = Thing;
     // Inside an open dialog, which usually takes every click while it is up.
     bool inDialog = false;
+    // A click here takes the game on towards a shift played to its end: the calendar's days,
+    // a continue or OK, a resume, a question's no.
+    bool onward = false;
 };
 
 // What the monkey sees before a gesture.
@@ -45,6 +48,9 @@ struct MonkeyView
     // leaves it (focus, minimise, escape, function keys, the console, close requests) and no
     // aim at a button outside a dialog (the HUD's menu); other clicks go on as before.
     bool keepPlaying = false;
+    // The run still needs a shift played to its end and none is running: no gesture that
+    // leaves or pauses (as keepPlaying), and a click at a target mostly goes to an onward one.
+    bool seekShift = false;
 };
 
 // One event and the frames to let pass after it.

@@ -169,5 +169,59 @@ TEST(Monkey, AShiftPlayedOnIsNeitherPausedNorLeft)
     EXPECT_GT(monkey.aimedAt()[MonkeyTarget::Button], 0u) << "a dialog's button still takes clicks";
 }
 
+// A run that still needs a shift and has none running makes its way to one: nothing that pauses
+// or leaves, and most clicks at targets go to the way on (an onward dialog button before one
+// behind it), while the other targets still get some. Without the need it aims as before.
+TEST(Monkey, ARunSeekingAShiftTakesTheWayOn)
+{
+    const Monkey::Gesture leaving[] = {Monkey::Escape,      Monkey::FunctionKey,     Monkey::CheatConsole,
+                                       Monkey::FocusChange, Monkey::MinimiseRestore, Monkey::CloseRequest};
+    struct Case
+    {
+        bool seekShift, dialog;
+        double onwardShareAtLeast, onwardShareAtMost;
+        const char* what;
+    };
+    // Five buttons, one of them onward (a calendar's day); with a dialog, an onward OK in it too,
+    // beside a button that is not.
+    const Case cases[] = {
+        {false, false, 0.0, 0.35, "no shift needed: one target in five"},
+        {true, false, 0.55, 0.9, "seeking: mostly the day"},
+        {true, true, 0.55, 0.95, "seeking past a dialog: mostly its OK"},
+    };
+    for (const Case& c : cases) {
+        MonkeyView view;
+        view.windowId = 3;
+        view.width = 1000;
+        view.height = 200;
+        for (int i = 0; i < 5; ++i)
+            view.targets.push_back({200 * i, 0, 100, 100, MonkeyTarget::Button, false, i == 2});
+        if (c.dialog) {
+            view.targets.push_back({400, 150, 100, 40, MonkeyTarget::Button, true, true});
+            view.targets.push_back({600, 150, 100, 40, MonkeyTarget::Button, true, false});
+        }
+        view.seekShift = c.seekShift;
+        const int onwardX = 400, onwardY = c.dialog ? 150 : 0, onwardH = c.dialog ? 40 : 100;
+        Monkey monkey(21);
+        int onward = 0, aimed = 0;
+        for (int i = 0; i < 4000; ++i) {
+            const uint64_t before = monkey.counts()[Monkey::ClickTarget];
+            const std::vector<MonkeyStep> gesture = monkey.next(view);
+            if (monkey.counts()[Monkey::ClickTarget] == before)
+                continue;
+            ++aimed;
+            const SDL_Event& press = gesture[1].event;
+            onward += press.button.x >= onwardX && press.button.x < onwardX + 100 &&
+                      press.button.y >= onwardY && press.button.y < onwardY + onwardH;
+        }
+        const double share = static_cast<double>(onward) / aimed;
+        EXPECT_GE(share, c.onwardShareAtLeast) << c.what;
+        EXPECT_LE(share, c.onwardShareAtMost) << c.what;
+        for (const Monkey::Gesture gesture : leaving)
+            EXPECT_EQ(monkey.counts()[gesture] == 0, c.seekShift)
+                << c.what << ": " << Monkey::gestureName(gesture);
+    }
+}
+
 } // namespace
 } // namespace Cuv

@@ -3,6 +3,7 @@
 
 #include "actors/Customer.h"
 #include "actors/Station.h"
+#include "core/FileNames.h"
 #include "frontend/DayWon.h"
 #include "frontend/scenes/SceneGame.h"
 #include "input/KeyCode.h"
@@ -25,6 +26,7 @@
 #include "window/GameWindow.h"
 
 #include <SDL2/SDL_video.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +37,11 @@ namespace Cuv {
 using namespace Ovra;
 
 namespace {
+
+constexpr uint64_t kReadEveryFrames = 60;
+constexpr uint64_t kSceneSettleFrames = 120;
+constexpr uint64_t kShiftStartFrames = 1800;
+constexpr uint64_t kYoungProgramFrames = 10800;
 
 MonkeyTarget::Kind kindOf(const GameNode* node, bool& wanted)
 {
@@ -69,6 +76,21 @@ MonkeyTarget targetAt(const GameNode* node, MonkeyTarget::Kind kind, bool inDial
     return target;
 }
 
+// The buttons that take the game on towards a shift's end: a day to play on the calendar, a
+// continue (the day's end, the shop), and the answers that close a card, a menu or a question
+// and stay in the game.
+bool leadsOn(const GameNode* node)
+{
+    const auto* button = dynamic_cast<const Ovra::Button*>(node);
+    if (!button || !button->isEnabled())
+        return false;
+    static const char* const names[] = {"continue", "BUTTON_OK", "BUTTON_RESUME", "BUTTON_NO", "back"};
+    const std::string& name = button->getName().bytes();
+    return button->getCommand().bytes() == "day" ||
+           std::any_of(std::begin(names), std::end(names),
+                       [&name](const char* onward) { return name == onward; });
+}
+
 void collect(const GameNode* node, bool inDialog, const MonkeyView& view, std::vector<MonkeyTarget>& out)
 {
     if (!node || !node->isVisible())
@@ -85,7 +107,8 @@ void collect(const GameNode* node, bool inDialog, const MonkeyView& view, std::v
     bool wanted = false;
     const MonkeyTarget::Kind kind = kindOf(node, wanted);
     if (wanted) {
-        const MonkeyTarget target = targetAt(node, kind, inDialog);
+        MonkeyTarget target = targetAt(node, kind, inDialog);
+        target.onward = leadsOn(node);
         if (target.x + target.width > 0 && target.y + target.height > 0 && target.x < view.width &&
             target.y < view.height)
             out.push_back(target);
@@ -102,7 +125,7 @@ HeadlessPlatformServices* headlessServices()
 } // namespace
 
 SoakApp::SoakApp(Monkey& monkey, SoakRecord& record, uint64_t randomSeed, uint64_t startMs, uint64_t endMs)
-    : m_monkey(monkey), m_record(record), m_startMs(startMs), m_endMs(endMs)
+    : m_monkey(monkey), m_record(record), m_startMs(startMs), m_endMs(endMs), m_startedAt(record.frames)
 {
     setRandomSeed(randomSeed);
 }
@@ -131,8 +154,11 @@ MonkeyView SoakApp::look()
         const bool running =
             level && level->isRunning() && (pauses <= 0 || tipOnly) && !game->isFocusPaused();
         const bool dayEnd = game && game->getDayEnd();
-        view.keepPlaying = (m_record.shiftsEnded < m_record.shiftsEndedAtLeast && running) ||
-                           (m_record.shopsAfterShiftEnd < m_record.shiftsEndedAtLeast && dayEnd);
+        const bool shiftDue = m_record.shiftsEnded < m_record.shiftsEndedAtLeast;
+        view.keepPlaying =
+            (shiftDue && running) || (m_record.shopsAfterShiftEnd < m_record.shiftsEndedAtLeast && dayEnd);
+        // Anywhere else, until then, the monkey makes its way to a shift and back into it.
+        view.seekShift = shiftDue && !view.keepPlaying;
         const SmartPtr<Dialog> question = scene->findDialog("CTEXT_QUESTION_QUIT");
         if (question && question->isVisible() && question->getAlpha() >= 1.0f) {
             const GameNode* yes = question->findChild("BUTTON_YES", true);
@@ -247,16 +273,19 @@ void SoakApp::observe()
 {
     const SceneManager* scenes = getSceneManager().get();
     Scene* scene = scenes ? scenes->getCurrentSceneOrTransition() : nullptr;
+    if (scene != m_lastScene)
+        m_sceneShownAt = m_record.frames;
     if (scene != m_lastScene && scene) {
         ++m_record.sceneChanges;
         m_record.scenesVisited.insert(scene->getName().bytes());
-        m_record.noteSight(scene->getName().bytes() + (m_record.shiftsEnded > 0 ? " after a day" : ""));
     }
     m_lastScene = scene;
     auto* game = dynamic_cast<SceneGame*>(scene);
     const void* level = game ? game->getLevel() : nullptr;
     if (level && level != m_lastLevel) {
         ++m_record.shiftsStarted;
+        m_levelStartedAt = m_record.frames;
+        m_levelName = getFileNameOnlyWithoutExtension(game->getLevelFileName()).bytes();
         m_shopDue = false;
     }
     if (game)
@@ -264,7 +293,6 @@ void SoakApp::observe()
     const void* dayEnd = game ? game->getDayEnd() : nullptr;
     if (dayEnd && dayEnd != m_lastDayEnd) {
         ++m_record.shiftsEnded;
-        m_record.noteSight("day end");
         m_shopDue = true;
     }
     m_lastDayEnd = dayEnd;
@@ -278,14 +306,32 @@ void SoakApp::observe()
 
 void SoakApp::sampleMemory(uint64_t now)
 {
-    // About twice a second of game time is often enough to catch a minute's peak.
-    if (m_record.frames % 30 == 0)
-        m_record.minutePeakKb = std::max(m_record.minutePeakKb, residentKilobytes());
     const uint64_t minute = (now - m_startMs) / 60000;
+    // Once a second of frames, in a scene settled for two seconds and not while a transition
+    // holds two. The allocator first hands back the free pages it keeps (a frame's loads and
+    // the transitions leave tens of MB of them, kept or not by chance), so what is read is
+    // what the game holds.
+    const Scene* scene = getSceneManager() ? getSceneManager()->getCurrentSceneOrTransition() : nullptr;
+    if (m_record.frames % kReadEveryFrames == 0 && scene && scene->getName().bytes() != "TransitionScene" &&
+        m_record.frames >= m_sceneShownAt + kSceneSettleFrames) {
+        malloc_trim(0);
+        const long kb = residentKilobytes();
+        m_record.minutePeakKb = std::max(m_record.minutePeakKb, kb);
+        // The program keeps each picture and sound it has loaded until it ends, so it holds more
+        // the longer it has run: places are compared only in the first minutes of a start. A
+        // shift holds more as its guests come, order and leave, and a later day more than the
+        // first: the game is compared with itself only in the first half minute of each shift,
+        // level by level.
+        const bool young = m_record.frames < m_startedAt + kYoungProgramFrames;
+        if (young && !dynamic_cast<const SceneGame*>(scene))
+            m_record.noteResident(static_cast<int>(minute), scene->getName().bytes(), kb);
+        else if (young && m_record.frames < m_levelStartedAt + kShiftStartFrames)
+            m_record.noteResident(static_cast<int>(minute), "game at the start of " + m_levelName, kb);
+    }
     if (minute <= m_record.residentKb.size())
         return;
     checkResources();
-    m_record.endMinute(std::max(m_record.minutePeakKb, residentKilobytes()));
+    m_record.endMinute(m_record.minutePeakKb);
     m_record.minutePeakKb = 0;
 }
 

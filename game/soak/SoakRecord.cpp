@@ -37,18 +37,63 @@ void SoakRecord::note(Kind kind, const std::string& report)
         firstReports[kind].push_back(report.size() > kReportLength ? report.substr(0, kReportLength) + "..." : report);
 }
 
-void SoakRecord::noteSight(const std::string& sight)
+void SoakRecord::noteResident(int minute, const std::string& place, long kb)
 {
-    if (sightsMet.insert(sight).second)
-        minuteMetFirst = true;
+    if (kb <= 0)
+        return;
+    auto [lowest, first] = placeLowestKb[place].emplace(minute, kb);
+    if (!first)
+        lowest->second = std::min(lowest->second, kb);
 }
 
 void SoakRecord::endMinute(long peakKb)
 {
     residentKb.push_back(peakKb);
-    residentFirsts.push_back(minuteMetFirst);
-    minuteMetFirst = false;
 }
+
+namespace {
+
+// Each place's lowest reading in the first window after the warm-up and in the last; none when
+// the run is too short for both.
+struct PlaceWindows
+{
+    std::string place;
+    long firstKb = 0, lastKb = 0;
+    int firstMinutes = 0, lastMinutes = 0;
+    bool judged() const
+    {
+        return firstMinutes >= kMemoryWindowMinutesRead && lastMinutes >= kMemoryWindowMinutesRead;
+    }
+};
+
+std::vector<PlaceWindows> memoryWindows(const SoakRecord& record)
+{
+    std::vector<PlaceWindows> out;
+    const int firstEnd = kMemoryBaselineMinute + kMemoryWindowMinutes;
+    const int lastStart = record.minutes - kMemoryWindowMinutes;
+    if (lastStart < firstEnd)
+        return out;
+    for (const auto& [place, lowestKb] : record.placeLowestKb) {
+        PlaceWindows windows{place};
+        for (const auto& [minute, kb] : lowestKb) {
+            const bool last = minute >= lastStart;
+            if (!last && (minute < kMemoryBaselineMinute || minute >= firstEnd))
+                continue;
+            long& lowest = last ? windows.lastKb : windows.firstKb;
+            lowest = lowest ? std::min(lowest, kb) : kb;
+            ++(last ? windows.lastMinutes : windows.firstMinutes);
+        }
+        out.push_back(windows);
+    }
+    return out;
+}
+
+double mb(long kb)
+{
+    return static_cast<double>(kb) / 1024.0;
+}
+
+} // namespace
 
 std::vector<std::string> soakFailures(const SoakRecord& record)
 {
@@ -61,28 +106,27 @@ std::vector<std::string> soakFailures(const SoakRecord& record)
     if (record.shiftsEnded < record.shiftsEndedAtLeast)
         failures.push_back(std::to_string(record.shiftsEnded) + " shifts ended, " +
                            std::to_string(record.shiftsEndedAtLeast) + " expected");
-    const std::vector<long>& kb = record.residentKb;
-    if (kb.size() > static_cast<size_t>(kMemoryBaselineMinute)) {
-        const long highest = *std::max_element(kb.begin(), kb.end());
-        long growth = 0;
-        int judged = 0;
-        const auto metFirst = [&record](size_t minute) {
-            return minute < record.residentFirsts.size() && record.residentFirsts[minute];
-        };
-        for (size_t i = kMemoryBaselineMinute; i < kb.size(); ++i) {
-            if (metFirst(i) || metFirst(i - 1) || kb[i - 1] <= 0 || kb[i] <= 0)
-                continue;
-            growth += kb[i] - kb[i - 1];
-            ++judged;
+    const PlaceWindows* least = nullptr;
+    double leastRise = 0;
+    const std::vector<PlaceWindows> windows = memoryWindows(record);
+    for (const PlaceWindows& place : windows) {
+        const double rise =
+            static_cast<double>(place.lastKb - place.firstKb) / static_cast<double>(place.firstKb);
+        if (place.judged() && (!least || rise < leastRise)) {
+            least = &place;
+            leastRise = rise;
         }
-        const double limit = kMemoryGrowthPerMinuteLimit * static_cast<double>(highest) * judged;
-        if (judged >= kMemoryMinutesJudgedAtLeast && static_cast<double>(growth) > limit) {
-            char text[160];
-            std::snprintf(text, sizeof text,
-                          "resident memory grew %.1f MB in %d minutes that met nothing new (%.1f MB allowed)",
-                          static_cast<double>(growth) / 1024.0, judged, limit / 1024.0);
-            failures.push_back(text);
-        }
+    }
+    if (least && leastRise > kMemoryRiseLimit) {
+        char text[240];
+        std::snprintf(
+            text, sizeof text,
+            "resident memory rose in every place, %s the least: %.1f MB, from %.1f MB in minutes %d-%d to "
+            "%.1f MB in minutes %d-%d (%.1f MB allowed)",
+            least->place.c_str(), mb(least->lastKb - least->firstKb), mb(least->firstKb),
+            kMemoryBaselineMinute + 1, kMemoryBaselineMinute + kMemoryWindowMinutes, mb(least->lastKb),
+            record.minutes - kMemoryWindowMinutes + 1, record.minutes, kMemoryRiseLimit * mb(least->firstKb));
+        failures.push_back(text);
     }
     return failures;
 }
@@ -112,14 +156,26 @@ std::string formatSoakSummary(const SoakRecord& record)
         << ", followed by the shop: " << record.shopsAfterShiftEnd << "\n";
     out << "  errors:";
     for (int kind = 0; kind < SoakRecord::KindCount; ++kind)
-        out << " " << SoakRecord::kindName(static_cast<SoakRecord::Kind>(kind)) << " " << record.errorCounts[kind]
-            << (kind + 1 < SoakRecord::KindCount ? ";" : "");
-    out << "\n  resident memory (MB, each minute's peak; * a minute that met something first):";
-    for (size_t i = 0; i < record.residentKb.size(); ++i) {
-        char mb[24];
-        const bool first = i < record.residentFirsts.size() && record.residentFirsts[i];
-        std::snprintf(mb, sizeof mb, " %.1f%s", static_cast<double>(record.residentKb[i]) / 1024.0, first ? "*" : "");
-        out << mb;
+        out << " " << SoakRecord::kindName(static_cast<SoakRecord::Kind>(kind)) << " "
+            << record.errorCounts[kind] << (kind + 1 < SoakRecord::KindCount ? ";" : "");
+    out << "\n  resident memory (MB, each minute's peak):";
+    for (const long kb : record.residentKb) {
+        char text[24];
+        std::snprintf(text, sizeof text, " %.1f", mb(kb));
+        out << text;
+    }
+    out << "\n  lowest in each place (MB), minutes " << kMemoryBaselineMinute + 1 << "-"
+        << kMemoryBaselineMinute + kMemoryWindowMinutes << " against the last " << kMemoryWindowMinutes
+        << ":";
+    const std::vector<PlaceWindows> windows = memoryWindows(record);
+    if (windows.empty())
+        out << " not judged, too few minutes";
+    for (const PlaceWindows& place : windows) {
+        char text[160];
+        std::snprintf(text, sizeof text, " %s %.1f -> %.1f (read in %d and %d minutes%s);",
+                      place.place.c_str(), mb(place.firstKb), mb(place.lastKb), place.firstMinutes,
+                      place.lastMinutes, place.judged() ? "" : ", too few");
+        out << text;
     }
     out << "\n";
     for (int kind = 0; kind < SoakRecord::KindCount; ++kind)

@@ -68,16 +68,13 @@ struct SoakRecord
     std::map<std::string, uint64_t> gestures;
     std::map<std::string, uint64_t> aimedAt;
     // The most resident memory (kilobytes) read in each played minute, the first for minute 1,
-    // and the most read so far in the minute under way. Peaks, not readings at one moment:
-    // a moment's reading depends on the scene shown and the program's restarts.
+    // and the most read so far in the minute under way, for the summary.
     std::vector<long> residentKb;
     long minutePeakKb = 0;
-    // For each minute of residentKb, whether the run met something in it for the first time,
-    // which loads what it needs once: a scene, the first day's end, or a scene again after it
-    // (the next day's). A missing entry is a minute that met nothing new.
-    std::vector<bool> residentFirsts;
-    std::set<std::string> sightsMet;
-    bool minuteMetFirst = false;
+    // The lowest resident memory (kilobytes) read in each place (a scene) in each minute
+    // (counted from 0) it was read in: the same screen again holds as much again, whatever the
+    // game loaded, dropped or kept for good on its way there.
+    std::map<std::string, std::map<int, long>> placeLowestKb;
     // The longest frame in the game thread's CPU time and the longest in wall time.
     double slowestFrameCpuMs = 0;
     double slowestFrameMs = 0;
@@ -91,20 +88,25 @@ struct SoakRecord
     std::set<std::string> failedResources;
 
     void note(Kind kind, const std::string& report);
-    // Something the run sees (a scene's name, "day end"); the first time marks the minute.
-    void noteSight(const std::string& sight);
+    // Resident memory read in a place in the given minute of the run.
+    void noteResident(int minute, const std::string& place, long kb);
     // Ends the minute under way with its peak.
     void endMinute(long peakKb);
 };
 
-// Resident memory is judged like with like: each minute's peak against the minute before, after
-// the first kMemoryBaselineMinute minutes (the game warms up), in the minutes that met nothing
-// for the first time nor followed one that did (a first load is no leak, and what it brings in
-// may be used only a little later). Their growth added up, over as many minutes, past this share
-// of the highest peak a minute fails the run; a run with fewer minutes to judge is not judged.
+// Resident memory is judged like with like: each place's lowest reading in the first
+// kMemoryWindowMinutes after the warm-up (kMemoryBaselineMinute minutes) against its lowest in
+// the run's last kMemoryWindowMinutes, for the places read in at least
+// kMemoryWindowMinutesRead minutes of each. What the game loads once (a level loaded again, a
+// cache or a pool filled, the allocator's high-water mark) lies before the first window or
+// lifts both alike, and a place busier at its later visits than at its earlier ones rises
+// alone; growth that goes on, by the minute or by the shift, lifts every place. So the run fails
+// when even the place that rose least rose past this share of its first window's lowest. A run
+// too short for both windows is not judged: its steps and its growth cannot be told apart.
 constexpr int kMemoryBaselineMinute = 5;
-constexpr int kMemoryMinutesJudgedAtLeast = 2;
-constexpr double kMemoryGrowthPerMinuteLimit = 0.004;
+constexpr int kMemoryWindowMinutes = 5;
+constexpr int kMemoryWindowMinutesRead = 2;
+constexpr double kMemoryRiseLimit = 0.04;
 
 // Why the run failed; empty when it passed. Resource failures are reported, not failed on:
 // the game plays on without the missing art.

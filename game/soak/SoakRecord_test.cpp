@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <thread>
 
 namespace Cuv {
@@ -83,76 +84,160 @@ TEST(SoakRecord, ThreadCpuTimeIsTheCallingThreadsOwn)
     EXPECT_LT(waited, 30.0);
 }
 
-// Memory is judged minute against minute after the first five, leaving out the minutes that met
-// something first and the ones right after them: what the game loads once, while it warms up or
-// when a scene or the next day first shows, does not count; growth that goes on does.
-TEST(SoakRecord, MemoryThatGoesOnGrowingFailsButFirstLoadsDoNot)
+SoakRecord recordOf(int minutes, const std::map<std::string, std::vector<double>>& lowestMb)
 {
+    SoakRecord record;
+    record.minutes = minutes;
+    for (const auto& [place, mb] : lowestMb)
+        for (size_t minute = 0; minute < mb.size(); ++minute)
+            record.noteResident(static_cast<int>(minute), place, static_cast<long>(mb[minute] * 1024.0));
+    return record;
+}
+
+// Each place is judged against itself: its lowest reading in minutes 6-10 against its lowest in
+// the last five, and the run by the place that rose least. What the game loads once before then,
+// or a place busier at some visits than at others, passes; growth that lifts every place
+// fails; a run too short for both windows, or a place read in fewer than two minutes of either,
+// is not judged.
+TEST(SoakRecord, MemoryIsJudgedPlaceByPlaceFromTheFirstWindowToTheLast)
+{
+    std::vector<double> flat(30), warmStep(30), lateStep(30), smallLateStep(30), growing(30), fast(30),
+        busier(30), lastVisitBusy(30), dropping(30), sparse(30);
+    for (int m = 0; m < 30; ++m) {
+        flat[m] = 140.0;
+        warmStep[m] = m < 4 ? 120.0 : 140.0;
+        lateStep[m] = m < 20 ? 140.0 : 150.0;
+        smallLateStep[m] = m < 20 ? 140.0 : 142.0;
+        growing[m] = 140.0 + 0.5 * m;
+        fast[m] = 140.0 + 2.0 * m;
+        busier[m] = m % 3 ? 140.0 : 160.0;
+        lastVisitBusy[m] = m == 29 ? 160.0 : 140.0;
+        dropping[m] = 160.0 - m;
+        // Read once in each window, and growing.
+        sparse[m] = m == 7 || m == 27 ? 140.0 + 0.5 * m : 0.0;
+    }
     struct Case
     {
-        std::vector<long> kb;
-        std::vector<bool> firsts;
+        int minutes;
+        std::map<std::string, std::vector<double>> mb;
         bool fails;
         const char* what;
     };
     const Case cases[] = {
-        {{100, 200, 300, 400, 500}, {}, false, "five minutes: nothing judged"},
-        {{1000, 1000, 1000, 1000, 1000, 1000, 1006, 1012}, {}, false, "0.4% a minute is allowed"},
-        {{1000, 1000, 1000, 1000, 1000, 1000, 1007, 1014}, {}, true, "more is not"},
-        {{500, 600, 700, 800, 1000, 1010, 1020}, {true, true, true, true, true}, false, "the warm-up"},
-        {{500, 600, 700, 800, 1000, 1010, 1020}, {}, true, "the same growth without firsts"},
-        {{1000, 1000, 1000, 1000, 1000, 1100, 1150, 1150, 1150, 1150},
-         {false, false, false, false, false, true},
+        {30, {{"calendar", flat}, {"game", flat}}, false, "flat"},
+        {30, {{"calendar", warmStep}, {"game", warmStep}}, false, "a step of 20 MB in the warm-up"},
+        {30,
+         {{"calendar", smallLateStep}, {"game", smallLateStep}},
          false,
-         "a first load and what follows it"},
-        {{1000, 1000, 1100, 1000, 1000, 1100, 1000}, {}, false, "a peak that comes and goes"},
-        {{1000, 1000, 1000, 1000, 1000, 900, 950}, {}, false, "shrinking"},
-        {{1000, 1000, 1000, 1000, 1000, 1050, 1100}, {false, false, false, false, false, true}, false,
-         "nothing left to judge after a first load"},
-        {{0, 0, 0, 0, 0, 500, 900}, {}, false, "no reading to judge by"},
+         "a step of 2 MB everywhere at minute 21"},
+        {30, {{"calendar", flat}, {"game", lateStep}}, false, "a step of 10 MB at minute 21 in one place"},
+        {30, {{"calendar", growing}, {"game", growing}}, true, "half a megabyte a minute everywhere"},
+        {30, {{"calendar", growing}}, true, "half a megabyte a minute in the only place"},
+        {30, {{"calendar", flat}, {"game", growing}}, false, "growing in one place, flat in another"},
+        {30, {{"game", busier}}, false, "a busier visit every third minute"},
+        {30, {{"game", lastVisitBusy}}, false, "a busier last visit: the window's lowest counts"},
+        {30, {{"calendar", dropping}}, false, "shrinking"},
+        {30, {{"calendar", sparse}}, false, "read in one minute of each window only"},
+        {30, {{"calendar", sparse}, {"game", growing}}, true, "a place read too seldom does not save a run"},
+        {14, {{"calendar", fast}}, false, "14 minutes: too few for both windows"},
+        {15, {{"calendar", fast}}, true, "15 minutes are enough for 2 MB a minute"},
     };
     for (const Case& c : cases) {
-        SoakRecord record;
-        record.residentKb = c.kb;
-        record.residentFirsts = c.firsts;
-        EXPECT_EQ(!soakFailures(record).empty(), c.fails) << c.what;
+        std::map<std::string, std::vector<double>> mb = c.mb;
+        for (auto& [place, values] : mb)
+            values.resize(static_cast<size_t>(c.minutes));
+        EXPECT_EQ(!soakFailures(recordOf(c.minutes, mb)).empty(), c.fails) << c.what;
     }
 }
 
-// Runs recorded in megabytes, 8 minutes at speed 4 ending a shift as CTest plays them, and 30
-// minutes of seed 7. Each passes as recorded; with a megabyte a minute leaked on top, each fails
-// that leaves minutes to judge (seed 7's second shift starts in minute 6 or 7 of its 8).
-TEST(SoakRecord, RecordedRunsPassAndFailWithAMegabyteAMinuteLeaked)
+// Readings in a minute keep the lowest; none, or nothing read, leaves the minute out.
+TEST(SoakRecord, AMinutesReadingInAPlaceIsItsLowest)
+{
+    SoakRecord record;
+    for (const long kb : {150000L, 140000L, 0L, 145000L})
+        record.noteResident(6, "calendar", kb);
+    record.noteResident(7, "calendar", 0);
+    EXPECT_EQ(record.placeLowestKb.at("calendar").at(6), 140000);
+    EXPECT_EQ(record.placeLowestKb.at("calendar").count(7), 0u);
+}
+
+// 30-minute runs of a healthy game recorded at the default settings (each place's lowest in each
+// minute, MB, as the soak reads them: in a program's first three minutes of frames, the game at
+// a shift's start and by level; 0 where the place was not read; the shifts started by each
+// minute's end).
+// Each passes as recorded, and fails with a megabyte a minute leaked, or half a megabyte for
+// every shift started.
+TEST(SoakRecord, RecordedRunsPassAndFailWithALeakByTheMinuteOrByTheShift)
 {
     struct Run
     {
-        std::vector<double> mb;
-        std::vector<int> firsts;
-        bool judged;
+        std::map<std::string, std::vector<double>> mb;
+        std::vector<int> shifts;
         const char* what;
     };
     const Run runs[] = {
-        {{157.8, 167.9, 168.0, 168.1, 168.1, 175.4, 176.1, 176.1}, {1, 2, 6, 7}, false, "seed 7"},
-        {{155.1, 164.1, 164.1, 164.5, 164.5, 172.1, 173.5, 173.5}, {1, 2, 6, 7}, false, "seed 7 again"},
-        {{152.7, 163.2, 163.4, 164.2, 164.2, 164.2, 164.2, 171.3}, {1, 4, 8}, true, "the CTest seed"},
-        {{155.3, 165.7, 167.6, 167.8, 167.8, 168.1, 168.1, 170.1}, {1, 4, 8}, true, "the CTest seed, slow to warm"},
-        {{155.4, 163.7, 164.1, 164.1, 163.9, 164.1, 164.1, 168.1, 168.1, 168.4, 168.5, 168.5, 168.5, 168.5, 168.5,
-          173.2, 173.7, 173.7, 173.8, 173.8, 173.8, 173.8, 173.8, 173.9, 173.7, 173.7, 173.8, 173.8, 173.8, 174.4},
-         {1, 2, 16, 17, 19},
-         true,
-         "seed 7 for 30 minutes"},
+        {{{"calendar",
+           {135.3, 139.8, 135.8, 0, 139.8, 135.9, 0,     0,     0, 0,     137.6, 139.1, 0,     0,     135.8,
+            135.9, 135.9, 0,     0, 0,     135.3, 137.7, 135.1, 0, 136.2, 141.5, 147,   135.7, 140.4, 0}},
+          {"game at the start of room1_shift1",
+           {143.8, 144,   138.9, 0, 0, 138.5, 140.9, 141.2, 0,     141.6, 139.1, 138.8, 139.1, 0,    0, 0,
+            139.3, 141.1, 142.1, 0, 0, 139.1, 138.6, 138.6, 138.8, 142.8, 148,   0,     146.9, 142.5}},
+          {"shop", {0,   0,     0, 0, 141.2, 0, 0, 0, 0, 0, 0,     0, 0,     0,     141.4,
+                    142, 141.5, 0, 0, 0,     0, 0, 0, 0, 0, 150.7, 0, 140.2, 141.9, 0}},
+          {"splash",
+           {130.4, 129.9, 0, 0, 129.9, 0,     0,     0,     0,     130.3, 0, 130.4, 0,     0, 130.8,
+            130.6, 130.4, 0, 0, 0,     130.9, 130.9, 130.7, 131.1, 0,     0, 0,     131.3, 0, 131.3}}},
+         {1,  2,  4,  4,  4,  5,  6,  7,  7,  9,  12, 13, 14, 14, 14,
+          14, 15, 16, 17, 17, 18, 20, 21, 23, 25, 25, 26, 26, 27, 30},
+         "seed 8002, its game 2.9% higher at the end"},
+        {{{"calendar",
+           {136.2, 0, 0,     0,     134.4, 135.5, 144.4, 150.3, 135.1, 135.5, 0,     0, 0,     0,     0,
+            0,     0, 135.7, 136.5, 146.5, 0,     0,     0,     0,     137.9, 147.5, 0, 135.9, 138.2, 0}},
+          {"game at the start of room1_shift1",
+           {138.5, 138.4, 0, 0,     137.6, 139,   0, 138.5, 141.7, 140,   142.3, 149.8, 0, 0,     0,
+            0,     0,     0, 143.4, 148,   147.6, 0, 0,     138.4, 139.7, 140.2, 0,     0, 143.8, 0}},
+          {"shop", {142.8, 0, 0,     0, 0, 142, 142, 0, 0, 0, 0, 0, 0,   0, 0,
+                    0,     0, 141.5, 0, 0, 0,   0,   0, 0, 0, 0, 0, 142, 0, 0}},
+          {"splash", {129.4, 0, 0,     129.7, 129.5, 129.8, 0, 129.7, 130,   0, 0, 0,   0,     0, 0,
+                      0,     0, 130.6, 0,     0,     0,     0, 0,     130.9, 0, 0, 131, 130.9, 0, 0}}},
+         {2,  4,  4,  5,  6,  6,  6,  7,  8,  9,  11, 11, 11, 11, 11,
+          11, 11, 15, 17, 18, 18, 18, 18, 22, 23, 24, 24, 24, 25, 25},
+         "seed 8004"},
+        {{{"calendar",
+           {0,     141.1, 146.2, 144.8, 135.7, 135.5, 0, 0,   0,     0,   0, 135.3, 134.7, 144.9, 135.3,
+            135.4, 135.9, 144,   135.8, 136,   136.3, 0, 139, 139.1, 139, 0, 144.2, 141.9, 0,     151.3}},
+          {"game at the start of room1_shift1",
+           {147.1, 0,     143.6, 0,     140,   140.4, 141, 0,     145.8, 0,     0,     141.3, 139.3, 0, 147.5,
+            0,     138.2, 0,     138.3, 142.4, 139.3, 0,   139.3, 140.3, 141.8, 145.2, 0,     0,     0, 0}},
+          {"shop", {0,   150.3, 149.7, 0,     142.7, 143.1, 141.8, 0, 0, 0, 0,     0,     0, 141.4, 141,
+                    141, 0,     146.8, 152.2, 0,     0,     0,     0, 0, 0, 147.6, 147.7, 0, 0,     141.7}},
+          {"splash",
+           {132.4, 0, 0, 129.8, 129.9, 129.6, 126.9, 0,     0,   0,     130.2, 130.1, 130.3, 0, 130.4,
+            130.3, 0, 0, 130.8, 130.9, 0,     0,     130.8, 131, 130.7, 0,     0,     0,     0, 131.2}}},
+         {1,  1,  2,  3,  4,  5,  6,  6,  7,  7,  8,  9,  9,  9,  10,
+          10, 11, 11, 13, 13, 15, 15, 16, 17, 18, 18, 18, 18, 18, 19},
+         "seed 8006"},
+    };
+    enum Leak
+    {
+        None,
+        AMegabyteAMinute,
+        HalfAMegabyteAShift
     };
     for (const Run& run : runs) {
-        for (const bool leaking : {false, true}) {
+        for (const Leak leak : {None, AMegabyteAMinute, HalfAMegabyteAShift}) {
             SoakRecord record;
-            for (size_t i = 0; i < run.mb.size(); ++i) {
-                const bool first = std::find(run.firsts.begin(), run.firsts.end(), i + 1) != run.firsts.end();
-                const long leaked = leaking ? 1024 * static_cast<long>(i) : 0;
-                record.residentKb.push_back(static_cast<long>(run.mb[i] * 1024.0) + leaked);
-                record.residentFirsts.push_back(first);
-            }
-            EXPECT_EQ(!soakFailures(record).empty(), leaking && run.judged)
-                << run.what << (leaking ? " with a leak" : "");
+            record.minutes = 30;
+            for (const auto& [place, mb] : run.mb)
+                for (size_t minute = 0; minute < mb.size(); ++minute) {
+                    const double leaked = leak == AMegabyteAMinute      ? static_cast<double>(minute)
+                                          : leak == HalfAMegabyteAShift ? 0.5 * run.shifts[minute]
+                                                                        : 0.0;
+                    if (mb[minute] > 0)
+                        record.noteResident(static_cast<int>(minute), place,
+                                            static_cast<long>((mb[minute] + leaked) * 1024.0));
+                }
+            EXPECT_EQ(!soakFailures(record).empty(), leak != None) << run.what << ", leak " << leak;
         }
     }
 }
@@ -197,6 +282,9 @@ TEST(SoakRecord, SummaryGivesTheVerdictTheFirstReportsAndTheReplay)
     EXPECT_EQ(summary.find("error 3"), std::string::npos) << summary;
     EXPECT_NE(summary.find("scenes visited: calendar game"), std::string::npos) << summary;
     EXPECT_NE(summary.find("make soak SOAK_SEED=42 SOAK_MINUTES=3\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("minutes 6-10 against the last 5: not judged, too few minutes\n"),
+              std::string::npos)
+        << summary;
     // A faster clock is part of what replays the run.
     record.speed = 4;
     EXPECT_NE(formatSoakSummary(record).find("3 minutes played at speed 4 ("), std::string::npos);
