@@ -157,13 +157,16 @@ public:
     // What it does with a window that asks to be mapped again (restored from its icon): map it at
     // once; hold the map back until release(), as a busy desktop may; or, with the window put in a
     // frame of its own when first mapped, map the window at once and its frame only on release(),
-    // as a reparenting one does: the window is mapped (SDL says restored) but not yet viewable.
+    // as a reparenting one does: the window is mapped (SDL says restored) but not yet viewable;
+    // or map it at once where a decorated window stands, off the screen's corner, and put it back
+    // over the screen only on release(), as a desktop restoring a full-screen window may.
     // Chosen before start().
     enum class Restore
     {
         AtOnce,
         Held,
         FrameLast,
+        PlacedLast,
     };
     void setRestore(Restore how) { m_restore = how; }
     // Grants full screen as a desktop's does: a window that asks for it (or is mapped asking for
@@ -223,6 +226,9 @@ private:
         XMoveResizeWindow(m_display, window, 0, 0, static_cast<unsigned>(root.width),
                           static_cast<unsigned>(root.height));
     }
+    // A window mapped off the screen's corner that is put back over the screen only on release:
+    // what it asks meanwhile (SDL asks for full screen again as the window is restored) waits.
+    bool placingLater(Window window) const { return m_restore == Restore::PlacedLast && m_held == window; }
     // A frame the size of the screen, taking the window's map requests as the root does.
     void putInFrame(Window window)
     {
@@ -262,12 +268,18 @@ private:
                         if (m_restore == Restore::FrameLast) {
                             setState(window, NormalState);
                             XMapWindow(m_display, window);
+                        } else if (m_restore == Restore::PlacedLast) {
+                            XMoveWindow(m_display, window, 1, 20);
+                            setState(window, NormalState);
+                            map(window);
                         }
                         m_held = window;
                     } else {
                         setState(window, NormalState);
                         map(window);
                     }
+                } else if (e.type == ConfigureRequest && placingLater(e.xconfigurerequest.window)) {
+                    // Put over the screen on release.
                 } else if (e.type == ConfigureRequest) {
                     XWindowChanges changes{};
                     changes.x = e.xconfigurerequest.x;
@@ -280,7 +292,8 @@ private:
                            e.xclient.data.l[0] != 0 &&
                            (static_cast<Atom>(e.xclient.data.l[1]) == m_fullscreen ||
                             static_cast<Atom>(e.xclient.data.l[2]) == m_fullscreen)) {
-                    coverScreen(e.xclient.window);
+                    if (!placingLater(e.xclient.window))
+                        coverScreen(e.xclient.window);
                 } else if (e.type == ClientMessage && e.xclient.message_type == m_changeState &&
                            e.xclient.data.l[0] == IconicState) {
                     setState(e.xclient.window, IconicState);
@@ -292,8 +305,12 @@ private:
                 XFlush(m_display);
             }
             if (m_held != 0 && m_release) {
-                setState(m_held, NormalState);
-                map(m_held);
+                if (m_restore == Restore::PlacedLast) {
+                    coverScreen(m_held);
+                } else {
+                    setState(m_held, NormalState);
+                    map(m_held);
+                }
                 XFlush(m_display);
                 m_held = 0;
                 m_release = false;
@@ -479,11 +496,26 @@ unsigned long pixelShownAtMiddle(Display* probe, Window window)
     return pixel;
 }
 
+// Whether the window covers the screen, as the server has it.
+bool coversScreen(Display* probe, Window window)
+{
+    XWindowAttributes attributes{};
+    XWindowAttributes root{};
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    return XGetWindowAttributes(probe, window, &attributes) &&
+           XGetWindowAttributes(probe, DefaultRootWindow(probe), &root) &&
+           XTranslateCoordinates(probe, window, DefaultRootWindow(probe), 0, 0, &x, &y, &child) && x <= 0 && y <= 0 &&
+           x + attributes.width >= root.width && y + attributes.height >= root.height;
+}
+
 // A failed share over the full-screen game that draws: its failure is told (and its box shown)
-// only over a frame the game drew once the server showed the window again, and soon after: the
-// window system's "restored" may come before the map, and a window mapped again has lost its
-// picture. A focus's loss told meanwhile (a full-screen game minimizes itself on it) leaves the
-// restore on its way.
+// only over a frame the game drew once the server showed the window again where the window
+// manager leaves it, and soon after: the window system's "restored" may come before the map, a
+// window mapped again has lost its picture, and one put back over the screen after its map loses
+// what was drawn before. A focus's loss told meanwhile (a full-screen game minimizes itself on it)
+// leaves the restore on its way.
 TEST_F(ApplicationOnAServerDeathTest, AFailedShareIsToldOverTheGameDrawnAgainOnceTheServerShowsIt)
 {
     writeManifest(".", "return { { name = 'SettingsManager' }, { name = 'GameTree' }, { name = 'TaskManager' },"
@@ -495,7 +527,8 @@ TEST_F(ApplicationOnAServerDeathTest, AFailedShareIsToldOverTheGameDrawnAgainOnc
         const char* name;
         Restore restore;
         // The held restore is let go once the game heard the focus lost, else a few passes after
-        // SDL said the window restored (passes that draw into a window not shown).
+        // SDL said the window restored (passes that draw into a window not shown), or once the
+        // window mapped off the screen's corner has been drawn in.
         bool afterFocusLoss;
     };
     const Case cases[] = {
@@ -503,6 +536,8 @@ TEST_F(ApplicationOnAServerDeathTest, AFailedShareIsToldOverTheGameDrawnAgainOnc
         {"a manager that maps the window before its frame", Restore::FrameLast, false},
         {"the focus's loss told while the restore is held", Restore::Held, true},
         {"the focus's loss told while the window is mapped in a frame still hidden", Restore::FrameLast, true},
+        {"a manager that maps the window off the screen's corner, then covers the screen", Restore::PlacedLast,
+         false},
     };
     m_temp->write("path/xdg-open", "#!/bin/sh\nexit 1\n");
     ::chmod((*m_temp / "path/xdg-open").c_str(), 0700);
@@ -531,18 +566,22 @@ TEST_F(ApplicationOnAServerDeathTest, AFailedShareIsToldOverTheGameDrawnAgainOnc
                 }
                 const Window shownWindow = info.info.x11.window;
                 using Clock = std::chrono::steady_clock;
-                // Passes of the main loop ended since another client saw the window back.
+                // Passes of the main loop ended since another client saw the window back over the
+                // screen, and since it saw it mapped again.
                 int passesBack = -1;
+                int passesMapped = 0;
                 struct Told
                 {
                     bool done = false;
                     WindowShown shown;
+                    bool coversScreen = false;
                     unsigned long pixel = 0;
                     int passesAfterBack = 0;
                 } told;
                 const auto tell = [&](const utf8string&) {
                     told.done = true;
                     told.shown = windowShown(probe, shownWindow);
+                    told.coversScreen = coversScreen(probe, shownWindow);
                     told.pixel = pixelShownAtMiddle(probe, shownWindow);
                     told.passesAfterBack = passesBack;
                 };
@@ -561,10 +600,13 @@ TEST_F(ApplicationOnAServerDeathTest, AFailedShareIsToldOverTheGameDrawnAgainOnc
                         iconified = true;
                         running.getRenderer()->setClearColor(green);
                     }
+                    // Back where the window manager leaves it: over the screen.
                     if (passesBack >= 0)
                         ++passesBack;
-                    else if (iconified && shown.viewable && !shown.iconic)
+                    else if (iconified && shown.viewable && !shown.iconic && coversScreen(probe, shownWindow))
                         passesBack = 0;
+                    if (iconified && shown.viewable && !shown.iconic)
+                        ++passesMapped;
                     if (g_manager->holding()) {
                         if (heldAt == Clock::time_point{})
                             heldAt = Clock::now();
@@ -577,7 +619,11 @@ TEST_F(ApplicationOnAServerDeathTest, AFailedShareIsToldOverTheGameDrawnAgainOnc
                             std::fprintf(stderr, "the focus's loss came too late to try\n");
                             std::_Exit(8);
                         }
-                        if (c.afterFocusLoss ? !window->isActive() : passesRestored > 10)
+                        // A window mapped off the screen's corner is left there for passes
+                        // enough to draw into it more than once.
+                        if (c.afterFocusLoss                   ? !window->isActive()
+                            : c.restore == Restore::PlacedLast ? passesMapped > 20
+                                                               : passesRestored > 10)
                             g_manager->release();
                     }
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -586,13 +632,14 @@ TEST_F(ApplicationOnAServerDeathTest, AFailedShareIsToldOverTheGameDrawnAgainOnc
                 XCloseDisplay(probe);
                 const bool drawn = told.pixel == 0x00FF00ul;
                 std::fprintf(stderr,
-                             "told %d: viewable %d, iconic %d, pixel %06lx, %d passes after the window was back; "
-                             "iconified %d times, iconic now %d\n",
-                             told.done, told.shown.viewable, told.shown.iconic, told.pixel, told.passesAfterBack,
+                             "told %d: viewable %d, iconic %d, covering the screen %d, pixel %06lx, %d passes "
+                             "after the window was back; iconified %d times, iconic now %d\n",
+                             told.done, told.shown.viewable, told.shown.iconic, told.coversScreen, told.pixel,
+                             told.passesAfterBack,
                              g_manager->iconified(), now.iconic);
                 // The frames it waits for are the passes that draw them, not the second a window
                 // system that never shows the window is waited for.
-                const bool ok = told.done && told.shown.viewable && !told.shown.iconic && drawn &&
+                const bool ok = told.done && told.shown.viewable && !told.shown.iconic && told.coversScreen && drawn &&
                                 told.passesAfterBack <= 20 && g_manager->iconified() == 1 && !now.iconic;
                 std::fprintf(stderr, ok ? "told over the game drawn again\n" : "told otherwise\n");
                 std::_Exit(ok ? 0 : 3);

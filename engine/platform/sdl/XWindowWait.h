@@ -37,6 +37,11 @@ void runWindowWait(SDL_Window* window, AwaitedWindowEvent awaited, const std::fu
 // changing a shown window's border waits, with no bound, until the server says it is viewable.
 bool isWindowViewable(SDL_Window* window);
 
+// Where the window stands on the screen, in the root window's coordinates, as the server has it;
+// false off SDL's x11 driver or for a window gone. SDL keeps a full-screen window's place to
+// itself, and takes a window manager's moves after the map for its own.
+bool readWindowPlace(SDL_Window* window, int& x, int& y, int& width, int& height);
+
 // Asks for the window to be shown again, raised (as ICCCM has an iconified window restored),
 // without waiting: SDL hears the map as its own event and reports the window restored. SDL's
 // restore waits for that map itself and keeps it, leaving its window state minimized, so its next
