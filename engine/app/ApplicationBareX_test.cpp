@@ -412,6 +412,12 @@ TEST_F(ApplicationOnAServerDeathTest, AShareOverTheFullScreenGameMinimizesItOnly
                                  window != nullptr, window && window->isFullscreen());
                     std::_Exit(2);
                 }
+                // Without a window manager the minimize asked for comes to nothing: it has been
+                // heard once the server has handed it out (to this client too) and SDL has been
+                // pumped since.
+                XSelectInput(probe, DefaultRootWindow(probe), SubstructureNotifyMask);
+                const Atom changeState = XInternAtom(probe, "WM_CHANGE_STATE", False);
+                int minimizesAsked = 0;
                 int told = 0;
                 // Failures told while the window was still off the screen: the box the game puts
                 // up then would stand on a bare desktop.
@@ -434,13 +440,24 @@ TEST_F(ApplicationOnAServerDeathTest, AShareOverTheFullScreenGameMinimizesItOnly
                         std::_Exit(5);
                     WindowShown shown;
                     int pass = 0;
+                    int askedAtPass = -1;
                     for (; pass < 1500; ++pass) {
                         running.stepLoop();
                         XSync(info.info.x11.display, False);
+                        while (XPending(probe)) {
+                            XEvent e;
+                            XNextEvent(probe, &e);
+                            if (e.type == ClientMessage && e.xclient.message_type == changeState &&
+                                e.xclient.window == info.info.x11.window && e.xclient.data.l[0] == IconicState)
+                                ++minimizesAsked;
+                        }
+                        if (askedAtPass < 0 && minimizesAsked > share)
+                            askedAtPass = pass;
                         shown = windowShown(probe, info.info.x11.window);
                         // And SDL has seen the window as it is: a share made before SDL saw the window
                         // back would find it minimized still.
-                        const bool heard = (c.manager ? g_manager->iconified() > share : pass > 50) &&
+                        const bool heard = (c.manager ? g_manager->iconified() > share
+                                                      : askedAtPass >= 0 && pass > askedAtPass) &&
                                            ((SDL_GetWindowFlags(static_cast<SDL_Window*>(window->getNativeWindow())) &
                                              SDL_WINDOW_MINIMIZED) != 0) == c.iconic;
                         if (heard && shown.iconic == c.iconic && shown.viewable == !c.iconic &&
@@ -826,19 +843,41 @@ Window awaitShownWindow(Display* display, const char* name)
     return 0;
 }
 
-// One click on a box's OK (the middle of its foot), once it has had time to draw.
+// The pixel the server shows at a point of the window; ~0 when it cannot be read.
+unsigned long pixelAt(Display* display, Window window, int x, int y)
+{
+    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return ~0ul;
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return pixel;
+}
+
+// One click on a box's OK (the middle of its foot), once the box has drawn its button there: it
+// differs from the box's ground at its corner. False when it never did in 10 s.
 bool clickOK(Display* display, const std::string& server, Window box)
 {
-    usleep(300000);
     XWindowAttributes boxAt;
     if (!XGetWindowAttributes(display, box, &boxAt))
+        return false;
+    const int okX = boxAt.width / 2;
+    const int okY = boxAt.height - 30;
+    bool drawn = false;
+    for (int waited = 0; !drawn && waited < 10000; waited += 20) {
+        const unsigned long ground = pixelAt(display, box, 1, 1);
+        const unsigned long ok = pixelAt(display, box, okX, okY);
+        drawn = ground != ~0ul && ok != ~0ul && ok != ground;
+        if (!drawn)
+            usleep(20000);
+    }
+    if (!drawn)
         return false;
     Window child = 0;
     int x = 0;
     int y = 0;
     XTranslateCoordinates(display, box, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-    return xdotool(server, "mousemove " + std::to_string(x + boxAt.width / 2) + " " +
-                               std::to_string(y + boxAt.height - 30) + " click 1");
+    return xdotool(server, "mousemove " + std::to_string(x + okX) + " " + std::to_string(y + okY) + " click 1");
 }
 
 // The game of each case: a window on the test's server, its saves guarded against a second
@@ -1192,20 +1231,34 @@ TEST_F(ApplicationBoxTest, QuickClicksShowOneBoxWhoseOKAnswersItsFirstClick)
     }
     int answers[2];
     ASSERT_EQ(::pipe(answers), 0);
+    // The game says when its listener is in and a pass of its main loop has run.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
     GameProcess game{fork()};
     ASSERT_GE(game.pid, 0);
     if (game.pid == 0) {
         ::close(answers[0]);
+        ::close(ready[0]);
         useServer();
         setPlatformServices(nullptr);
         BoxOnEachClick clicks(answers[1]);
         const int status = runApp([&](RecordingApp& app) {
             app.realWindow = true;
             app.onStart = [&clicks](RecordingApp& running) { running.addListener(&clicks); };
+            app.onFrame = [&](RecordingApp& running, int pass) {
+                const bool goOn = running.stepLoop();
+                if (pass == 1 && ::write(ready[1], "r", 1) != 1)
+                    std::_Exit(4);
+                return goOn;
+            };
         });
         std::_Exit(status);
     }
     ::close(answers[1]);
+    ::close(ready[1]);
+    pollfd readiness{ready[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&readiness, 1, 20000), 1) << "the game never ran a pass";
+    ::close(ready[0]);
     Display* display = m_keeper;
     // A window looked at may go meanwhile (the box's, the game's first): no reason to end.
     struct QuietErrors
@@ -1235,7 +1288,6 @@ TEST_F(ApplicationBoxTest, QuickClicksShowOneBoxWhoseOKAnswersItsFirstClick)
             usleep(20000);
     }
     ASSERT_TRUE(gameWindow) << "the game's window never showed";
-    usleep(300000); // its first passes
 
     XWindowAttributes where;
     ASSERT_TRUE(XGetWindowAttributes(display, gameWindow, &where));
