@@ -266,7 +266,8 @@ bool readWindowPlace(SDL_Window* window, int& x, int& y, int& width, int& height
     Window id = 0;
     using TranslateCoordinates = Bool (*)(Display*, Window, Window, int, int, int*, int*, Window*);
     auto translate = reinterpret_cast<TranslateCoordinates>(x11Function("XTranslateCoordinates"));
-    if (!readWindowAttributes(window, attributes, onX) || !onX || !translate || !x11WindowOf(window, display, id))
+    if (!readWindowAttributes(window, attributes, onX) || !onX || !translate ||
+        !x11WindowOf(window, display, id))
         return false;
     Window child = 0;
     if (!translate(display, id, attributes.root, 0, 0, &x, &y, &child))

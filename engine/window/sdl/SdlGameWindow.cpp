@@ -150,9 +150,11 @@ bool SdlGameWindow::isPlacedAsShown() const
     int width = 0;
     int height = 0;
     // Nothing to measure (off X, or a display SDL cannot measure) leaves the frames to count.
-    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0 || !readWindowPlace(m_window, x, y, width, height))
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0 ||
+        !readWindowPlace(m_window, x, y, width, height))
         return true;
-    return x <= bounds.x && y <= bounds.y && x + width >= bounds.x + bounds.w && y + height >= bounds.y + bounds.h;
+    return x <= bounds.x && y <= bounds.y && x + width >= bounds.x + bounds.w &&
+           y + height >= bounds.y + bounds.h;
 }
 
 void SdlGameWindow::restoreWindow()
