@@ -159,13 +159,16 @@ public:
     // What it does with a window that asks to be mapped again (restored from its icon): map it at
     // once; hold the map back until release(), as a busy desktop may; or, with the window put in a
     // frame of its own when first mapped, map the window at once and its frame only on release(),
-    // as a reparenting one does: the window is mapped (SDL says restored) but not yet viewable.
+    // as a reparenting one does: the window is mapped (SDL says restored) but not yet viewable;
+    // or map it at once where a decorated window stands, off the screen's corner, and put it back
+    // over the screen only on release(), as a desktop restoring a full-screen window may.
     // Chosen before start().
     enum class Restore
     {
         AtOnce,
         Held,
         FrameLast,
+        PlacedLast,
     };
     void setRestore(Restore how) { m_restore = how; }
     // Grants full screen as a desktop's does: a window that asks for it (or is mapped asking for
@@ -225,6 +228,9 @@ private:
         XMoveResizeWindow(m_display, window, 0, 0, static_cast<unsigned>(root.width),
                           static_cast<unsigned>(root.height));
     }
+    // A window mapped off the screen's corner that is put back over the screen only on release:
+    // what it asks meanwhile (SDL asks for full screen again as the window is restored) waits.
+    bool placingLater(Window window) const { return m_restore == Restore::PlacedLast && m_held == window; }
     // A frame the size of the screen, taking the window's map requests as the root does.
     void putInFrame(Window window)
     {
@@ -264,12 +270,18 @@ private:
                         if (m_restore == Restore::FrameLast) {
                             setState(window, NormalState);
                             XMapWindow(m_display, window);
+                        } else if (m_restore == Restore::PlacedLast) {
+                            XMoveWindow(m_display, window, 1, 20);
+                            setState(window, NormalState);
+                            map(window);
                         }
                         m_held = window;
                     } else {
                         setState(window, NormalState);
                         map(window);
                     }
+                } else if (e.type == ConfigureRequest && placingLater(e.xconfigurerequest.window)) {
+                    // Put over the screen on release.
                 } else if (e.type == ConfigureRequest) {
                     XWindowChanges changes{};
                     changes.x = e.xconfigurerequest.x;
@@ -282,7 +294,8 @@ private:
                            e.xclient.data.l[0] != 0 &&
                            (static_cast<Atom>(e.xclient.data.l[1]) == m_fullscreen ||
                             static_cast<Atom>(e.xclient.data.l[2]) == m_fullscreen)) {
-                    coverScreen(e.xclient.window);
+                    if (!placingLater(e.xclient.window))
+                        coverScreen(e.xclient.window);
                 } else if (e.type == ClientMessage && e.xclient.message_type == m_changeState &&
                            e.xclient.data.l[0] == IconicState) {
                     setState(e.xclient.window, IconicState);
@@ -294,8 +307,12 @@ private:
                 XFlush(m_display);
             }
             if (m_held != 0 && m_release) {
-                setState(m_held, NormalState);
-                map(m_held);
+                if (m_restore == Restore::PlacedLast) {
+                    coverScreen(m_held);
+                } else {
+                    setState(m_held, NormalState);
+                    map(m_held);
+                }
                 XFlush(m_display);
                 m_held = 0;
                 m_release = false;
@@ -397,6 +414,12 @@ TEST_F(ApplicationOnAServerDeathTest, AShareOverTheFullScreenGameMinimizesItOnly
                                  window != nullptr, window && window->isFullscreen());
                     std::_Exit(2);
                 }
+                // Without a window manager the minimize asked for comes to nothing: it has been
+                // heard once the server has handed it out (to this client too) and SDL has been
+                // pumped since.
+                XSelectInput(probe, DefaultRootWindow(probe), SubstructureNotifyMask);
+                const Atom changeState = XInternAtom(probe, "WM_CHANGE_STATE", False);
+                int minimizesAsked = 0;
                 int told = 0;
                 // Failures told while the window was still off the screen: the box the game puts
                 // up then would stand on a bare desktop.
@@ -419,13 +442,24 @@ TEST_F(ApplicationOnAServerDeathTest, AShareOverTheFullScreenGameMinimizesItOnly
                         std::_Exit(5);
                     WindowShown shown;
                     int pass = 0;
+                    int askedAtPass = -1;
                     for (; pass < 1500; ++pass) {
                         running.stepLoop();
                         XSync(info.info.x11.display, False);
+                        while (XPending(probe)) {
+                            XEvent e;
+                            XNextEvent(probe, &e);
+                            if (e.type == ClientMessage && e.xclient.message_type == changeState &&
+                                e.xclient.window == info.info.x11.window && e.xclient.data.l[0] == IconicState)
+                                ++minimizesAsked;
+                        }
+                        if (askedAtPass < 0 && minimizesAsked > share)
+                            askedAtPass = pass;
                         shown = windowShown(probe, info.info.x11.window);
                         // And SDL has seen the window as it is: a share made before SDL saw the window
                         // back would find it minimized still.
-                        const bool heard = (c.manager ? g_manager->iconified() > share : pass > 50) &&
+                        const bool heard = (c.manager ? g_manager->iconified() > share
+                                                      : askedAtPass >= 0 && pass > askedAtPass) &&
                                            ((SDL_GetWindowFlags(static_cast<SDL_Window*>(window->getNativeWindow())) &
                                              SDL_WINDOW_MINIMIZED) != 0) == c.iconic;
                         if (heard && shown.iconic == c.iconic && shown.viewable == !c.iconic &&
@@ -945,11 +979,26 @@ unsigned long pixelShownAtMiddle(Display* probe, Window window)
     return pixel;
 }
 
+// Whether the window covers the screen, as the server has it.
+bool coversScreen(Display* probe, Window window)
+{
+    XWindowAttributes attributes{};
+    XWindowAttributes root{};
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    return XGetWindowAttributes(probe, window, &attributes) &&
+           XGetWindowAttributes(probe, DefaultRootWindow(probe), &root) &&
+           XTranslateCoordinates(probe, window, DefaultRootWindow(probe), 0, 0, &x, &y, &child) && x <= 0 && y <= 0 &&
+           x + attributes.width >= root.width && y + attributes.height >= root.height;
+}
+
 // A failed share over the full-screen game that draws: its failure is told (and its box shown)
-// only over a frame the game drew once the server showed the window again, and soon after: the
-// window system's "restored" may come before the map, and a window mapped again has lost its
-// picture. A focus's loss told meanwhile (a full-screen game minimizes itself on it) leaves the
-// restore on its way.
+// only over a frame the game drew once the server showed the window again where the window
+// manager leaves it, and soon after: the window system's "restored" may come before the map, a
+// window mapped again has lost its picture, and one put back over the screen after its map loses
+// what was drawn before. A focus's loss told meanwhile (a full-screen game minimizes itself on it)
+// leaves the restore on its way.
 TEST_F(ApplicationOnAServerDeathTest, AFailedShareIsToldOverTheGameDrawnAgainOnceTheServerShowsIt)
 {
     writeManifest(".", "return { { name = 'SettingsManager' }, { name = 'GameTree' }, { name = 'TaskManager' },"
@@ -961,7 +1010,8 @@ TEST_F(ApplicationOnAServerDeathTest, AFailedShareIsToldOverTheGameDrawnAgainOnc
         const char* name;
         Restore restore;
         // The held restore is let go once the game heard the focus lost, else a few passes after
-        // SDL said the window restored (passes that draw into a window not shown).
+        // SDL said the window restored (passes that draw into a window not shown), or once the
+        // window mapped off the screen's corner has been drawn in.
         bool afterFocusLoss;
     };
     const Case cases[] = {
@@ -969,6 +1019,8 @@ TEST_F(ApplicationOnAServerDeathTest, AFailedShareIsToldOverTheGameDrawnAgainOnc
         {"a manager that maps the window before its frame", Restore::FrameLast, false},
         {"the focus's loss told while the restore is held", Restore::Held, true},
         {"the focus's loss told while the window is mapped in a frame still hidden", Restore::FrameLast, true},
+        {"a manager that maps the window off the screen's corner, then covers the screen", Restore::PlacedLast,
+         false},
     };
     m_temp->write("path/xdg-open", "#!/bin/sh\nexit 1\n");
     ::chmod((*m_temp / "path/xdg-open").c_str(), 0700);
@@ -997,18 +1049,22 @@ TEST_F(ApplicationOnAServerDeathTest, AFailedShareIsToldOverTheGameDrawnAgainOnc
                 }
                 const Window shownWindow = info.info.x11.window;
                 using Clock = std::chrono::steady_clock;
-                // Passes of the main loop ended since another client saw the window back.
+                // Passes of the main loop ended since another client saw the window back over the
+                // screen, and since it saw it mapped again.
                 int passesBack = -1;
+                int passesMapped = 0;
                 struct Told
                 {
                     bool done = false;
                     WindowShown shown;
+                    bool coversScreen = false;
                     unsigned long pixel = 0;
                     int passesAfterBack = 0;
                 } told;
                 const auto tell = [&](const utf8string&) {
                     told.done = true;
                     told.shown = windowShown(probe, shownWindow);
+                    told.coversScreen = coversScreen(probe, shownWindow);
                     told.pixel = pixelShownAtMiddle(probe, shownWindow);
                     told.passesAfterBack = passesBack;
                 };
@@ -1027,10 +1083,13 @@ TEST_F(ApplicationOnAServerDeathTest, AFailedShareIsToldOverTheGameDrawnAgainOnc
                         iconified = true;
                         running.getRenderer()->setClearColor(green);
                     }
+                    // Back where the window manager leaves it: over the screen.
                     if (passesBack >= 0)
                         ++passesBack;
-                    else if (iconified && shown.viewable && !shown.iconic)
+                    else if (iconified && shown.viewable && !shown.iconic && coversScreen(probe, shownWindow))
                         passesBack = 0;
+                    if (iconified && shown.viewable && !shown.iconic)
+                        ++passesMapped;
                     if (g_manager->holding()) {
                         if (heldAt == Clock::time_point{})
                             heldAt = Clock::now();
@@ -1043,7 +1102,11 @@ TEST_F(ApplicationOnAServerDeathTest, AFailedShareIsToldOverTheGameDrawnAgainOnc
                             std::fprintf(stderr, "the focus's loss came too late to try\n");
                             std::_Exit(8);
                         }
-                        if (c.afterFocusLoss ? !window->isActive() : passesRestored > 10)
+                        // A window mapped off the screen's corner is left there for passes
+                        // enough to draw into it more than once.
+                        if (c.afterFocusLoss                   ? !window->isActive()
+                            : c.restore == Restore::PlacedLast ? passesMapped > 20
+                                                               : passesRestored > 10)
                             g_manager->release();
                     }
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -1052,13 +1115,14 @@ TEST_F(ApplicationOnAServerDeathTest, AFailedShareIsToldOverTheGameDrawnAgainOnc
                 XCloseDisplay(probe);
                 const bool drawn = told.pixel == 0x00FF00ul;
                 std::fprintf(stderr,
-                             "told %d: viewable %d, iconic %d, pixel %06lx, %d passes after the window was back; "
-                             "iconified %d times, iconic now %d\n",
-                             told.done, told.shown.viewable, told.shown.iconic, told.pixel, told.passesAfterBack,
+                             "told %d: viewable %d, iconic %d, covering the screen %d, pixel %06lx, %d passes "
+                             "after the window was back; iconified %d times, iconic now %d\n",
+                             told.done, told.shown.viewable, told.shown.iconic, told.coversScreen, told.pixel,
+                             told.passesAfterBack,
                              g_manager->iconified(), now.iconic);
                 // The frames it waits for are the passes that draw them, not the second a window
                 // system that never shows the window is waited for.
-                const bool ok = told.done && told.shown.viewable && !told.shown.iconic && drawn &&
+                const bool ok = told.done && told.shown.viewable && !told.shown.iconic && told.coversScreen && drawn &&
                                 told.passesAfterBack <= 20 && g_manager->iconified() == 1 && !now.iconic;
                 std::fprintf(stderr, ok ? "told over the game drawn again\n" : "told otherwise\n");
                 std::_Exit(ok ? 0 : 3);
@@ -1245,19 +1309,41 @@ Window awaitShownWindow(Display* display, const char* name)
     return 0;
 }
 
-// One click on a box's OK (the middle of its foot), once it has had time to draw.
+// The pixel the server shows at a point of the window; ~0 when it cannot be read.
+unsigned long pixelAt(Display* display, Window window, int x, int y)
+{
+    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return ~0ul;
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return pixel;
+}
+
+// One click on a box's OK (the middle of its foot), once the box has drawn its button there: it
+// differs from the box's ground at its corner. False when it never did in 10 s.
 bool clickOK(Display* display, const std::string& server, Window box)
 {
-    usleep(300000);
     XWindowAttributes boxAt;
     if (!XGetWindowAttributes(display, box, &boxAt))
+        return false;
+    const int okX = boxAt.width / 2;
+    const int okY = boxAt.height - 30;
+    bool drawn = false;
+    for (int waited = 0; !drawn && waited < 10000; waited += 20) {
+        const unsigned long ground = pixelAt(display, box, 1, 1);
+        const unsigned long ok = pixelAt(display, box, okX, okY);
+        drawn = ground != ~0ul && ok != ~0ul && ok != ground;
+        if (!drawn)
+            usleep(20000);
+    }
+    if (!drawn)
         return false;
     Window child = 0;
     int x = 0;
     int y = 0;
     XTranslateCoordinates(display, box, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-    return xdotool(server, "mousemove " + std::to_string(x + boxAt.width / 2) + " " +
-                               std::to_string(y + boxAt.height - 30) + " click 1");
+    return xdotool(server, "mousemove " + std::to_string(x + okX) + " " + std::to_string(y + okY) + " click 1");
 }
 
 // The game of each case: a window on the test's server, its saves guarded against a second
@@ -1611,20 +1697,34 @@ TEST_F(ApplicationBoxTest, QuickClicksShowOneBoxWhoseOKAnswersItsFirstClick)
     }
     int answers[2];
     ASSERT_EQ(::pipe(answers), 0);
+    // The game says when its listener is in and a pass of its main loop has run.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
     GameProcess game{fork()};
     ASSERT_GE(game.pid, 0);
     if (game.pid == 0) {
         ::close(answers[0]);
+        ::close(ready[0]);
         useServer();
         setPlatformServices(nullptr);
         BoxOnEachClick clicks(answers[1]);
         const int status = runApp([&](RecordingApp& app) {
             app.realWindow = true;
             app.onStart = [&clicks](RecordingApp& running) { running.addListener(&clicks); };
+            app.onFrame = [&](RecordingApp& running, int pass) {
+                const bool goOn = running.stepLoop();
+                if (pass == 1 && ::write(ready[1], "r", 1) != 1)
+                    std::_Exit(4);
+                return goOn;
+            };
         });
         std::_Exit(status);
     }
     ::close(answers[1]);
+    ::close(ready[1]);
+    pollfd readiness{ready[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&readiness, 1, 20000), 1) << "the game never ran a pass";
+    ::close(ready[0]);
     Display* display = m_keeper;
     // A window looked at may go meanwhile (the box's, the game's first): no reason to end.
     struct QuietErrors
@@ -1654,7 +1754,6 @@ TEST_F(ApplicationBoxTest, QuickClicksShowOneBoxWhoseOKAnswersItsFirstClick)
             usleep(20000);
     }
     ASSERT_TRUE(gameWindow) << "the game's window never showed";
-    usleep(300000); // its first passes
 
     XWindowAttributes where;
     ASSERT_TRUE(XGetWindowAttributes(display, gameWindow, &where));

@@ -286,6 +286,25 @@ bool runWhileViewable(SDL_Window* window, const std::function<void()>& call)
     return viewable;
 }
 
+bool readWindowPlace(SDL_Window* window, int& x, int& y, int& width, int& height)
+{
+    XWindowAttributes attributes;
+    bool onX = false;
+    Display* display = nullptr;
+    Window id = 0;
+    using TranslateCoordinates = Bool (*)(Display*, Window, Window, int, int, int*, int*, Window*);
+    auto translate = reinterpret_cast<TranslateCoordinates>(x11Function("XTranslateCoordinates"));
+    if (!readWindowAttributes(window, attributes, onX) || !onX || !translate ||
+        !x11WindowOf(window, display, id))
+        return false;
+    Window child = 0;
+    if (!translate(display, id, attributes.root, 0, 0, &x, &y, &child))
+        return false;
+    width = attributes.width;
+    height = attributes.height;
+    return true;
+}
+
 bool mapWindowRaised(SDL_Window* window)
 {
     Display* display = nullptr;

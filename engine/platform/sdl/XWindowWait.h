@@ -44,6 +44,11 @@ bool isWindowViewable(SDL_Window* window);
 // SDL's x11 driver it runs, and true.
 bool runWhileViewable(SDL_Window* window, const std::function<void()>& call);
 
+// Where the window stands on the screen, in the root window's coordinates, as the server has it;
+// false off SDL's x11 driver or for a window gone. SDL keeps a full-screen window's place to
+// itself, and takes a window manager's moves after the map for its own.
+bool readWindowPlace(SDL_Window* window, int& x, int& y, int& width, int& height);
+
 // Asks for the window to be shown again, raised (as ICCCM has an iconified window restored),
 // without waiting: SDL hears the map as its own event and reports the window restored. SDL's
 // restore waits for that map itself and keeps it, leaving its window state minimized, so its next

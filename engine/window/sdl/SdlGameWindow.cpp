@@ -139,6 +139,24 @@ bool SdlGameWindow::isRestorePending() const
     return !isWindowViewable(m_window);
 }
 
+bool SdlGameWindow::isPlacedAsShown() const
+{
+    if (!isFullscreen())
+        return true;
+    SDL_Rect bounds;
+    const int display = SDL_GetWindowDisplayIndex(m_window);
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    // Nothing to measure (off X, or a display SDL cannot measure) leaves the frames to count.
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0 ||
+        !readWindowPlace(m_window, x, y, width, height))
+        return true;
+    return x <= bounds.x && y <= bounds.y && x + width >= bounds.x + bounds.w &&
+           y + height >= bounds.y + bounds.h;
+}
+
 void SdlGameWindow::restoreWindow()
 {
     // SDL's own restore waits, without a bound, for a map a window manager may withhold.
@@ -369,14 +387,21 @@ bool SdlGameWindow::dispatchOneEvent()
 void SdlGameWindow::handleEvent(const SDL_Event& event)
 {
     if (event.type == SDL_WINDOWEVENT && m_window && event.window.windowID == SDL_GetWindowID(m_window)) {
-        switch (event.window.event) {
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             watchDrawableSize();
-            break;
+        switch (event.window.event) {
         case SDL_WINDOWEVENT_HIDDEN:
         case SDL_WINDOWEVENT_MINIMIZED:
             m_exposed = false;
             break;
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            // A window manager places a window it shows again after the map (a full-screen one
+            // mapped in its frame first, then made the screen's size): the frames drawn before
+            // that count for nothing.
+            if (!m_exposed)
+                break;
+            [[fallthrough]];
         case SDL_WINDOWEVENT_EXPOSED:
             // Drawn from the next swap on; what was swapped before is gone or covered.
             m_exposed = true;
@@ -568,7 +593,10 @@ void SdlGameWindow::swapBuffers()
 {
     m_glContext.swap(m_window);
     ++m_framesSwapped;
-    if (m_exposed)
+    // While a restore waits for its frames, one drawn before the window manager has put the window
+    // back where it stood is not one the player sees.
+    if (m_exposed &&
+        (m_restoreAskedAt == 0 || m_framesSinceExposed >= FramesAfterRestore || isPlacedAsShown()))
         ++m_framesSinceExposed;
 }
 

@@ -85,6 +85,9 @@ private:
     // A restore asked for that the window system has not carried out yet (the server has not
     // shown the window again), for a second at most.
     bool isRestoreOnItsWay() const;
+    // Whether the window stands where it shows as the game asked: a full-screen one covers its
+    // display, as the server has it.
+    bool isPlacedAsShown() const;
     // Reads the drawable's size again; a change moves the mouse mapping with it.
     void refreshDrawableSize();
     // Reads the drawable now and again each frame for a while.
@@ -136,8 +139,9 @@ private:
     // When the last restore was asked for (SDL's ticks), 0 after a minimize.
     uint32_t m_restoreAskedAt = 0;
     // Whether the server exposed the window since it last went off the screen, and when (SDL's
-    // ticks): a window mapped again has lost its picture. The frames swapped since that exposure,
-    // and ever: passes of the main loop that draw nothing put nothing on the screen.
+    // ticks) it was last exposed, moved or resized: a window mapped again has lost its picture.
+    // The frames swapped since then, and ever: passes of the main loop that draw nothing put
+    // nothing on the screen.
     bool m_exposed = false;
     uint32_t m_exposedAt = 0;
     uint32_t m_framesSinceExposed = 0;

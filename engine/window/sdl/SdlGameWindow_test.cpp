@@ -234,16 +234,17 @@ TEST_F(SdlGameWindowTest, TheMinimizedStateFollowsWhatTheWindowSystemDid)
 }
 
 // A window restored after a minimize of the game's own counts as shown again once it swapped two
-// frames after the server exposed it: a window mapped again has lost its picture, and passes of the
-// main loop that draw nothing, or frames swapped before the exposure (into a window off the
-// screen), put none there.
+// frames after the server exposed it and the window manager last placed it: a window mapped again
+// has lost its picture, and passes of the main loop that draw nothing, or frames swapped before the
+// exposure (into a window off the screen), put none there.
 TEST_F(SdlGameWindowTest, ARestoreIsPendingUntilTwoFramesAreSwappedAfterTheWindowIsExposedAgain)
 {
     struct Case
     {
         const char* name;
         // 'M' a minimize asked, 'R' a restore asked, then as the window system tells them 'm' the
-        // window minimized, 'h' hidden, 'e' exposed; 's' a frame swapped, 'p' a pass without one.
+        // window minimized, 'h' hidden, 'e' exposed, 'v' moved, 'z' resized; 's' a frame swapped,
+        // 'p' a pass without one.
         const char* steps;
         bool pending;
     };
@@ -256,6 +257,10 @@ TEST_F(SdlGameWindowTest, ARestoreIsPendingUntilTwoFramesAreSwappedAfterTheWindo
         {"hidden again once drawn", "sMRmessh", true},
         {"exposed again after one frame", "sMRmeses", true},
         {"exposed again and drawn twice", "sMRmesess", false},
+        {"moved once drawn twice", "sMRmessvs", true},
+        {"resized once drawn twice", "sMRmesszs", true},
+        {"moved and drawn twice", "sMRmessvss", false},
+        {"moved while minimized, then exposed and drawn twice", "sMRmvess", false},
         {"a game that never swapped a frame", "MRme", false},
         {"no restore asked", "mess", false},
     };
@@ -292,6 +297,12 @@ TEST_F(SdlGameWindowTest, ARestoreIsPendingUntilTwoFramesAreSwappedAfterTheWindo
                 break;
             case 'e':
                 told(SDL_WINDOWEVENT_EXPOSED);
+                break;
+            case 'v':
+                told(SDL_WINDOWEVENT_MOVED);
+                break;
+            case 'z':
+                told(SDL_WINDOWEVENT_SIZE_CHANGED);
                 break;
             case 's':
                 shown->swapBuffers();
