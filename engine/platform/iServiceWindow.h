@@ -13,8 +13,8 @@ public:
     virtual void setMinimized(bool minimized) = 0;
     // Whether a restore asked for has yet to show the window again: it waits for the minimize
     // before it to land, then for the server to show the window and the game to draw on it
-    // anew. Not for long: a window system that has not shown it in a second (none runs) is not
-    // waited for.
+    // anew. Not for long: a window system that has not shown it in three seconds (none runs) is
+    // not waited for.
     virtual bool isRestorePending() const { return false; }
 };
 

@@ -82,8 +82,9 @@ void SdlGameWindow::hide()
 
 // How long a restore is waited for before what follows it goes on over a window still hidden,
 // and as long again for the frames swapped once the server shows it, before the window counts
-// as shown again.
-constexpr uint32_t RestoreWaitMs = 1000;
+// as shown again. A window manager on a busy machine was seen to take more than a second to map
+// the window again.
+constexpr uint32_t RestoreWaitMs = 3000;
 constexpr uint32_t FramesAfterRestore = 2;
 
 void SdlGameWindow::setMinimized(bool minimized)

@@ -83,7 +83,7 @@ private:
     // Shows a minimized window again; SDL reports it restored once the window system has.
     void restoreWindow();
     // A restore asked for that the window system has not carried out yet (the server has not
-    // shown the window again), for a second at most.
+    // shown the window again), for three seconds at most.
     bool isRestoreOnItsWay() const;
     // Whether the window stands where it shows as the game asked: a full-screen one covers its
     // display, as the server has it.
