@@ -3,7 +3,6 @@
 
 #include "actors/Customer.h"
 #include "actors/Station.h"
-#include "core/FileNames.h"
 #include "frontend/DayWon.h"
 #include "frontend/scenes/SceneGame.h"
 #include "input/KeyCode.h"
@@ -40,8 +39,6 @@ namespace {
 
 constexpr uint64_t kReadEveryFrames = 60;
 constexpr uint64_t kSceneSettleFrames = 120;
-constexpr uint64_t kShiftStartFrames = 1800;
-constexpr uint64_t kYoungProgramFrames = 10800;
 
 MonkeyTarget::Kind kindOf(const GameNode* node, bool& wanted)
 {
@@ -125,7 +122,7 @@ HeadlessPlatformServices* headlessServices()
 } // namespace
 
 SoakApp::SoakApp(Monkey& monkey, SoakRecord& record, uint64_t randomSeed, uint64_t startMs, uint64_t endMs)
-    : m_monkey(monkey), m_record(record), m_startMs(startMs), m_endMs(endMs), m_startedAt(record.frames)
+    : m_monkey(monkey), m_record(record), m_startMs(startMs), m_endMs(endMs)
 {
     setRandomSeed(randomSeed);
 }
@@ -284,8 +281,6 @@ void SoakApp::observe()
     const void* level = game ? game->getLevel() : nullptr;
     if (level && level != m_lastLevel) {
         ++m_record.shiftsStarted;
-        m_levelStartedAt = m_record.frames;
-        m_levelName = getFileNameOnlyWithoutExtension(game->getLevelFileName()).bytes();
         m_shopDue = false;
     }
     if (game)
@@ -307,26 +302,16 @@ void SoakApp::observe()
 void SoakApp::sampleMemory(uint64_t now)
 {
     const uint64_t minute = (now - m_startMs) / 60000;
-    // Once a second of frames, in a scene settled for two seconds and not while a transition
-    // holds two. The allocator first hands back the free pages it keeps (a frame's loads and
-    // the transitions leave tens of MB of them, kept or not by chance), so what is read is
-    // what the game holds.
+    // The summary's resident size, read once a second of frames in a scene settled for two
+    // seconds and not while a transition holds two, after the allocator has handed back the free
+    // pages it keeps (a frame's loads and the transitions leave tens of MB of them). What is
+    // judged is read once each program start has ended (SoakRecord::heapAfterStartKb).
     const Scene* scene = getSceneManager() ? getSceneManager()->getCurrentSceneOrTransition() : nullptr;
     if (m_record.frames % kReadEveryFrames == 0 && scene && scene->getName().bytes() != "TransitionScene" &&
         m_record.frames >= m_sceneShownAt + kSceneSettleFrames) {
         malloc_trim(0);
         const long kb = residentKilobytes();
         m_record.minutePeakKb = std::max(m_record.minutePeakKb, kb);
-        // The program keeps each picture and sound it has loaded until it ends, so it holds more
-        // the longer it has run: places are compared only in the first minutes of a start. A
-        // shift holds more as its guests come, order and leave, and a later day more than the
-        // first: the game is compared with itself only in the first half minute of each shift,
-        // level by level.
-        const bool young = m_record.frames < m_startedAt + kYoungProgramFrames;
-        if (young && !dynamic_cast<const SceneGame*>(scene))
-            m_record.noteResident(static_cast<int>(minute), scene->getName().bytes(), kb);
-        else if (young && m_record.frames < m_levelStartedAt + kShiftStartFrames)
-            m_record.noteResident(static_cast<int>(minute), "game at the start of " + m_levelName, kb);
     }
     if (minute <= m_record.residentKb.size())
         return;

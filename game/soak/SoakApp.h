@@ -46,8 +46,6 @@ private:
     Monkey& m_monkey;
     SoakRecord& m_record;
     uint64_t m_startMs, m_endMs;
-    // The run's frame count when this program started.
-    uint64_t m_startedAt;
     bool m_timeUp = false;
     std::deque<MonkeyStep> m_queue;
     int m_rest = 60;
@@ -56,9 +54,6 @@ private:
     const void* m_lastScene = nullptr;
     // The frame the current scene was first seen in.
     uint64_t m_sceneShownAt = 0;
-    // The frame the current level was first seen in.
-    uint64_t m_levelStartedAt = 0;
-    std::string m_levelName;
     const void* m_lastLevel = nullptr;
     const void* m_lastDayEnd = nullptr;
     FrameWatchdog* m_watchdog = nullptr;

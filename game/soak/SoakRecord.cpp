@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <sstream>
 #include <time.h>
 #include <unistd.h>
@@ -37,15 +38,6 @@ void SoakRecord::note(Kind kind, const std::string& report)
         firstReports[kind].push_back(report.size() > kReportLength ? report.substr(0, kReportLength) + "..." : report);
 }
 
-void SoakRecord::noteResident(int minute, const std::string& place, long kb)
-{
-    if (kb <= 0)
-        return;
-    auto [lowest, first] = placeLowestKb[place].emplace(minute, kb);
-    if (!first)
-        lowest->second = std::min(lowest->second, kb);
-}
-
 void SoakRecord::endMinute(long peakKb)
 {
     residentKb.push_back(peakKb);
@@ -53,44 +45,29 @@ void SoakRecord::endMinute(long peakKb)
 
 namespace {
 
-// Each place's lowest reading in the first window after the warm-up and in the last; none when
-// the run is too short for both.
-struct PlaceWindows
-{
-    std::string place;
-    long firstKb = 0, lastKb = 0;
-    int firstMinutes = 0, lastMinutes = 0;
-    bool judged() const
-    {
-        return firstMinutes >= kMemoryWindowMinutesRead && lastMinutes >= kMemoryWindowMinutesRead;
-    }
-};
-
-std::vector<PlaceWindows> memoryWindows(const SoakRecord& record)
-{
-    std::vector<PlaceWindows> out;
-    const int firstEnd = kMemoryBaselineMinute + kMemoryWindowMinutes;
-    const int lastStart = record.minutes - kMemoryWindowMinutes;
-    if (lastStart < firstEnd)
-        return out;
-    for (const auto& [place, lowestKb] : record.placeLowestKb) {
-        PlaceWindows windows{place};
-        for (const auto& [minute, kb] : lowestKb) {
-            const bool last = minute >= lastStart;
-            if (!last && (minute < kMemoryBaselineMinute || minute >= firstEnd))
-                continue;
-            long& lowest = last ? windows.lastKb : windows.firstKb;
-            lowest = lowest ? std::min(lowest, kb) : kb;
-            ++(last ? windows.lastMinutes : windows.firstMinutes);
-        }
-        out.push_back(windows);
-    }
-    return out;
-}
-
 double mb(long kb)
 {
     return static_cast<double>(kb) / 1024.0;
+}
+
+// The rise from the first reading after a start to the last, and what is allowed; none with
+// fewer than two readings.
+struct HeapRise
+{
+    bool judged = false;
+    long riseKb = 0;
+    double allowedMb = 0;
+};
+
+HeapRise heapRise(const SoakRecord& record)
+{
+    HeapRise out;
+    if (record.heapAfterStartKb.size() < 2)
+        return out;
+    out.judged = true;
+    out.riseKb = record.heapAfterStartKb.back() - record.heapAfterStartKb.front();
+    out.allowedMb = kHeapRiseBaseMb + kHeapRisePerMinuteMb * record.minutes;
+    return out;
 }
 
 } // namespace
@@ -106,26 +83,14 @@ std::vector<std::string> soakFailures(const SoakRecord& record)
     if (record.shiftsEnded < record.shiftsEndedAtLeast)
         failures.push_back(std::to_string(record.shiftsEnded) + " shifts ended, " +
                            std::to_string(record.shiftsEndedAtLeast) + " expected");
-    const PlaceWindows* least = nullptr;
-    double leastRise = 0;
-    const std::vector<PlaceWindows> windows = memoryWindows(record);
-    for (const PlaceWindows& place : windows) {
-        const double rise =
-            static_cast<double>(place.lastKb - place.firstKb) / static_cast<double>(place.firstKb);
-        if (place.judged() && (!least || rise < leastRise)) {
-            least = &place;
-            leastRise = rise;
-        }
-    }
-    if (least && leastRise > kMemoryRiseLimit) {
-        char text[240];
-        std::snprintf(
-            text, sizeof text,
-            "resident memory rose in every place, %s the least: %.1f MB, from %.1f MB in minutes %d-%d to "
-            "%.1f MB in minutes %d-%d (%.1f MB allowed)",
-            least->place.c_str(), mb(least->lastKb - least->firstKb), mb(least->firstKb),
-            kMemoryBaselineMinute + 1, kMemoryBaselineMinute + kMemoryWindowMinutes, mb(least->lastKb),
-            record.minutes - kMemoryWindowMinutes + 1, record.minutes, kMemoryRiseLimit * mb(least->firstKb));
+    const HeapRise heap = heapRise(record);
+    if (heap.judged && mb(heap.riseKb) > heap.allowedMb) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "memory held after a program start ended rose %.1f MB, from %.1f MB to %.1f MB (%.1f MB "
+                      "allowed)",
+                      mb(heap.riseKb), mb(record.heapAfterStartKb.front()), mb(record.heapAfterStartKb.back()),
+                      heap.allowedMb);
         failures.push_back(text);
     }
     return failures;
@@ -164,18 +129,19 @@ std::string formatSoakSummary(const SoakRecord& record)
         std::snprintf(text, sizeof text, " %.1f", mb(kb));
         out << text;
     }
-    out << "\n  lowest in each place (MB), minutes " << kMemoryBaselineMinute + 1 << "-"
-        << kMemoryBaselineMinute + kMemoryWindowMinutes << " against the last " << kMemoryWindowMinutes
-        << ":";
-    const std::vector<PlaceWindows> windows = memoryWindows(record);
-    if (windows.empty())
-        out << " not judged, too few minutes";
-    for (const PlaceWindows& place : windows) {
-        char text[160];
-        std::snprintf(text, sizeof text, " %s %.1f -> %.1f (read in %d and %d minutes%s);",
-                      place.place.c_str(), mb(place.firstKb), mb(place.lastKb), place.firstMinutes,
-                      place.lastMinutes, place.judged() ? "" : ", too few");
+    out << "\n  memory held after each program start ended (MB):";
+    for (const long kb : record.heapAfterStartKb) {
+        char text[24];
+        std::snprintf(text, sizeof text, " %.1f", mb(kb));
         out << text;
+    }
+    const HeapRise heap = heapRise(record);
+    if (heap.judged) {
+        char text[80];
+        std::snprintf(text, sizeof text, " (rose %.1f, %.1f allowed)", mb(heap.riseKb), heap.allowedMb);
+        out << text;
+    } else {
+        out << " (not judged, read fewer than twice)";
     }
     out << "\n";
     for (int kind = 0; kind < SoakRecord::KindCount; ++kind)
@@ -206,6 +172,12 @@ long residentKilobytes()
     const bool read = std::fscanf(file, "%ld %ld", &size, &resident) == 2;
     std::fclose(file);
     return read ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+long heapInUseKilobytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
 }
 
 double threadCpuMilliseconds()

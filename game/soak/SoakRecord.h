@@ -71,10 +71,9 @@ struct SoakRecord
     // and the most read so far in the minute under way, for the summary.
     std::vector<long> residentKb;
     long minutePeakKb = 0;
-    // The lowest resident memory (kilobytes) read in each place (a scene) in each minute
-    // (counted from 0) it was read in: the same screen again holds as much again, whatever the
-    // game loaded, dropped or kept for good on its way there.
-    std::map<std::string, std::map<int, long>> placeLowestKb;
+    // The allocator's bytes in use (kilobytes) once each program start had ended, the first for
+    // the short start before the run, the last for the one after it.
+    std::vector<long> heapAfterStartKb;
     // The longest frame in the game thread's CPU time and the longest in wall time.
     double slowestFrameCpuMs = 0;
     double slowestFrameMs = 0;
@@ -88,25 +87,21 @@ struct SoakRecord
     std::set<std::string> failedResources;
 
     void note(Kind kind, const std::string& report);
-    // Resident memory read in a place in the given minute of the run.
-    void noteResident(int minute, const std::string& place, long kb);
+    void noteHeapAfterStart(long kb) { heapAfterStartKb.push_back(kb); }
     // Ends the minute under way with its peak.
     void endMinute(long peakKb);
 };
 
-// Resident memory is judged like with like: each place's lowest reading in the first
-// kMemoryWindowMinutes after the warm-up (kMemoryBaselineMinute minutes) against its lowest in
-// the run's last kMemoryWindowMinutes, for the places read in at least
-// kMemoryWindowMinutesRead minutes of each. What the game loads once (a level loaded again, a
-// cache or a pool filled, the allocator's high-water mark) lies before the first window or
-// lifts both alike, and a place busier at its later visits than at its earlier ones rises
-// alone; growth that goes on, by the minute or by the shift, lifts every place. So the run fails
-// when even the place that rose least rose past this share of its first window's lowest. A run
-// too short for both windows is not judged: its steps and its growth cannot be told apart.
-constexpr int kMemoryBaselineMinute = 5;
-constexpr int kMemoryWindowMinutes = 5;
-constexpr int kMemoryWindowMinutesRead = 2;
-constexpr double kMemoryRiseLimit = 0.04;
+// Memory is judged by what the process holds once a program start has ended: its windows, its
+// scenes, the pictures and sounds it loaded and every cache it filled are gone, so a healthy
+// game holds as much after the start after the run as after the one before it, whatever the
+// monkey did and whichever scenes, levels and shifts it saw (a little more for each start in
+// between: the libraries keep a few tens of kilobytes of each). Memory the game lost is held for
+// good. The bytes the allocator has handed out are read, not the resident size, which holds
+// the free pages glibc keeps, more or fewer by chance. The run fails when the rise passes a
+// base plus a share for each minute of game time played.
+constexpr double kHeapRiseBaseMb = 2.0;
+constexpr double kHeapRisePerMinuteMb = 0.1;
 
 // Why the run failed; empty when it passed. Resource failures are reported, not failed on:
 // the game plays on without the missing art.
@@ -117,6 +112,9 @@ std::string formatSoakSummary(const SoakRecord& record);
 
 // This process's resident memory in kilobytes; 0 where it cannot be read.
 long residentKilobytes();
+
+// The bytes the allocator has handed out and not had back, in kilobytes.
+long heapInUseKilobytes();
 
 // The CPU time the calling thread has used, in milliseconds.
 double threadCpuMilliseconds();

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <map>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace Cuv {
 namespace {
@@ -84,139 +88,97 @@ TEST(SoakRecord, ThreadCpuTimeIsTheCallingThreadsOwn)
     EXPECT_LT(waited, 30.0);
 }
 
-SoakRecord recordOf(int minutes, const std::map<std::string, std::vector<double>>& lowestMb)
+SoakRecord heapRecord(int minutes, const std::vector<double>& mb)
 {
     SoakRecord record;
     record.minutes = minutes;
-    for (const auto& [place, mb] : lowestMb)
-        for (size_t minute = 0; minute < mb.size(); ++minute)
-            record.noteResident(static_cast<int>(minute), place, static_cast<long>(mb[minute] * 1024.0));
+    for (const double reading : mb)
+        record.noteHeapAfterStart(static_cast<long>(reading * 1024.0));
     return record;
 }
 
-// Each place is judged against itself: its lowest reading in minutes 6-10 against its lowest in
-// the last five, and the run by the place that rose least. What the game loads once before then,
-// or a place busier at some visits than at others, passes; growth that lifts every place
-// fails; a run too short for both windows, or a place read in fewer than two minutes of either,
-// is not judged.
-TEST(SoakRecord, MemoryIsJudgedPlaceByPlaceFromTheFirstWindowToTheLast)
+// Memory held once a program start has ended is judged from the first start to the last: a base
+// of 2 MB plus 0.1 MB a minute of game time is allowed, and a start in between that ended
+// holding more is not growth unless the last holds it too. Fewer than two readings are not
+// judged.
+TEST(SoakRecord, MemoryHeldAfterTheStartsIsJudgedFromTheFirstToTheLast)
 {
-    std::vector<double> flat(30), warmStep(30), lateStep(30), smallLateStep(30), growing(30), fast(30),
-        busier(30), lastVisitBusy(30), dropping(30), sparse(30);
-    for (int m = 0; m < 30; ++m) {
-        flat[m] = 140.0;
-        warmStep[m] = m < 4 ? 120.0 : 140.0;
-        lateStep[m] = m < 20 ? 140.0 : 150.0;
-        smallLateStep[m] = m < 20 ? 140.0 : 142.0;
-        growing[m] = 140.0 + 0.5 * m;
-        fast[m] = 140.0 + 2.0 * m;
-        busier[m] = m % 3 ? 140.0 : 160.0;
-        lastVisitBusy[m] = m == 29 ? 160.0 : 140.0;
-        dropping[m] = 160.0 - m;
-        // Read once in each window, and growing.
-        sparse[m] = m == 7 || m == 27 ? 140.0 + 0.5 * m : 0.0;
-    }
     struct Case
     {
         int minutes;
-        std::map<std::string, std::vector<double>> mb;
+        std::vector<double> mb;
         bool fails;
-        const char* what;
     };
     const Case cases[] = {
-        {30, {{"calendar", flat}, {"game", flat}}, false, "flat"},
-        {30, {{"calendar", warmStep}, {"game", warmStep}}, false, "a step of 20 MB in the warm-up"},
-        {30,
-         {{"calendar", smallLateStep}, {"game", smallLateStep}},
-         false,
-         "a step of 2 MB everywhere at minute 21"},
-        {30, {{"calendar", flat}, {"game", lateStep}}, false, "a step of 10 MB at minute 21 in one place"},
-        {30, {{"calendar", growing}, {"game", growing}}, true, "half a megabyte a minute everywhere"},
-        {30, {{"calendar", growing}}, true, "half a megabyte a minute in the only place"},
-        {30, {{"calendar", flat}, {"game", growing}}, false, "growing in one place, flat in another"},
-        {30, {{"game", busier}}, false, "a busier visit every third minute"},
-        {30, {{"game", lastVisitBusy}}, false, "a busier last visit: the window's lowest counts"},
-        {30, {{"calendar", dropping}}, false, "shrinking"},
-        {30, {{"calendar", sparse}}, false, "read in one minute of each window only"},
-        {30, {{"calendar", sparse}, {"game", growing}}, true, "a place read too seldom does not save a run"},
-        {14, {{"calendar", fast}}, false, "14 minutes: too few for both windows"},
-        {15, {{"calendar", fast}}, true, "15 minutes are enough for 2 MB a minute"},
+        {8, {0.9, 1.0, 1.0}, false},
+        {8, {1.0, 3.7}, false},
+        {8, {1.0, 3.9}, true},
+        {5, {1.0, 3.4}, false},
+        {5, {1.0, 3.6}, true},
+        {30, {1.0, 5.9}, false},
+        {30, {1.0, 6.1}, true},
+        {8, {1.0, 9.0, 1.1}, false},
+        {8, {1.0, 1.0, 1.0, 4.0}, true},
+        {8, {4.0, 1.0, 5.5}, false},
+        {8, {40.0}, false},
+        {8, {}, false},
     };
     for (const Case& c : cases) {
-        std::map<std::string, std::vector<double>> mb = c.mb;
-        for (auto& [place, values] : mb)
-            values.resize(static_cast<size_t>(c.minutes));
-        EXPECT_EQ(!soakFailures(recordOf(c.minutes, mb)).empty(), c.fails) << c.what;
+        const SoakRecord record = heapRecord(c.minutes, c.mb);
+        std::string readings;
+        for (const double mb : c.mb)
+            readings += " " + std::to_string(mb);
+        EXPECT_EQ(!soakFailures(record).empty(), c.fails) << c.minutes << " minutes:" << readings;
+    }
+    const std::string summary = formatSoakSummary(heapRecord(8, {1.0, 9.0}));
+    EXPECT_NE(summary.find("memory held after a program start ended rose 8.0 MB, from 1.0 MB to 9.0 MB (2.8 MB "
+                           "allowed)"),
+              std::string::npos)
+        << summary;
+}
+
+// The reading is the allocator's bytes in use: a block handed out and kept shows in it at once,
+// and its freeing takes it away, whatever pages the allocator keeps.
+TEST(SoakRecord, HeapInUseCountsWhatIsHandedOutAndNotHadBack)
+{
+    for (const size_t size : {size_t{64} << 10, size_t{4} << 20}) {
+        const long before = heapInUseKilobytes();
+        auto* block = static_cast<char*>(std::malloc(size));
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 1, size);
+        const long held = heapInUseKilobytes();
+        std::free(block);
+        const long after = heapInUseKilobytes();
+        EXPECT_GE(held - before, static_cast<long>(size / 1024)) << size;
+        EXPECT_LT(after - before, 16) << size;
     }
 }
 
-// Readings in a minute keep the lowest; none, or nothing read, leaves the minute out.
-TEST(SoakRecord, AMinutesReadingInAPlaceIsItsLowest)
-{
-    SoakRecord record;
-    for (const long kb : {150000L, 140000L, 0L, 145000L})
-        record.noteResident(6, "calendar", kb);
-    record.noteResident(7, "calendar", 0);
-    EXPECT_EQ(record.placeLowestKb.at("calendar").at(6), 140000);
-    EXPECT_EQ(record.placeLowestKb.at("calendar").count(7), 0u);
-}
-
-// 30-minute runs of a healthy game recorded at the default settings (each place's lowest in each
-// minute, MB, as the soak reads them: in a program's first three minutes of frames, the game at
-// a shift's start and by level; 0 where the place was not read; the shifts started by each
-// minute's end).
-// Each passes as recorded, and fails with a megabyte a minute leaked, or half a megabyte for
-// every shift started.
+// Runs of a healthy game recorded at make test's setting (8 minutes at speed 4, a shift ended
+// and without), the default (30 minutes at speed 1) and the sanitizer build's (5 minutes): the
+// memory held after each program start ended (MB), and the shifts started in the run. Each
+// passes as recorded, and fails with a megabyte leaked for every minute of game time, or half a
+// megabyte for every shift started; the starts between are taken to have ended evenly spread.
 TEST(SoakRecord, RecordedRunsPassAndFailWithALeakByTheMinuteOrByTheShift)
 {
     struct Run
     {
-        std::map<std::string, std::vector<double>> mb;
-        std::vector<int> shifts;
+        int minutes;
+        std::vector<double> mb;
+        int shifts;
         const char* what;
     };
     const Run runs[] = {
-        {{{"calendar",
-           {135.3, 139.8, 135.8, 0, 139.8, 135.9, 0,     0,     0, 0,     137.6, 139.1, 0,     0,     135.8,
-            135.9, 135.9, 0,     0, 0,     135.3, 137.7, 135.1, 0, 136.2, 141.5, 147,   135.7, 140.4, 0}},
-          {"game at the start of room1_shift1",
-           {143.8, 144,   138.9, 0, 0, 138.5, 140.9, 141.2, 0,     141.6, 139.1, 138.8, 139.1, 0,    0, 0,
-            139.3, 141.1, 142.1, 0, 0, 139.1, 138.6, 138.6, 138.8, 142.8, 148,   0,     146.9, 142.5}},
-          {"shop", {0,   0,     0, 0, 141.2, 0, 0, 0, 0, 0, 0,     0, 0,     0,     141.4,
-                    142, 141.5, 0, 0, 0,     0, 0, 0, 0, 0, 150.7, 0, 140.2, 141.9, 0}},
-          {"splash",
-           {130.4, 129.9, 0, 0, 129.9, 0,     0,     0,     0,     130.3, 0, 130.4, 0,     0, 130.8,
-            130.6, 130.4, 0, 0, 0,     130.9, 130.9, 130.7, 131.1, 0,     0, 0,     131.3, 0, 131.3}}},
-         {1,  2,  4,  4,  4,  5,  6,  7,  7,  9,  12, 13, 14, 14, 14,
-          14, 15, 16, 17, 17, 18, 20, 21, 23, 25, 25, 26, 26, 27, 30},
-         "seed 8002, its game 2.9% higher at the end"},
-        {{{"calendar",
-           {136.2, 0, 0,     0,     134.4, 135.5, 144.4, 150.3, 135.1, 135.5, 0,     0, 0,     0,     0,
-            0,     0, 135.7, 136.5, 146.5, 0,     0,     0,     0,     137.9, 147.5, 0, 135.9, 138.2, 0}},
-          {"game at the start of room1_shift1",
-           {138.5, 138.4, 0, 0,     137.6, 139,   0, 138.5, 141.7, 140,   142.3, 149.8, 0, 0,     0,
-            0,     0,     0, 143.4, 148,   147.6, 0, 0,     138.4, 139.7, 140.2, 0,     0, 143.8, 0}},
-          {"shop", {142.8, 0, 0,     0, 0, 142, 142, 0, 0, 0, 0, 0, 0,   0, 0,
-                    0,     0, 141.5, 0, 0, 0,   0,   0, 0, 0, 0, 0, 142, 0, 0}},
-          {"splash", {129.4, 0, 0,     129.7, 129.5, 129.8, 0, 129.7, 130,   0, 0, 0,   0,     0, 0,
-                      0,     0, 130.6, 0,     0,     0,     0, 0,     130.9, 0, 0, 131, 130.9, 0, 0}}},
-         {2,  4,  4,  5,  6,  6,  6,  7,  8,  9,  11, 11, 11, 11, 11,
-          11, 11, 15, 17, 18, 18, 18, 18, 22, 23, 24, 24, 24, 25, 25},
-         "seed 8004"},
-        {{{"calendar",
-           {0,     141.1, 146.2, 144.8, 135.7, 135.5, 0, 0,   0,     0,   0, 135.3, 134.7, 144.9, 135.3,
-            135.4, 135.9, 144,   135.8, 136,   136.3, 0, 139, 139.1, 139, 0, 144.2, 141.9, 0,     151.3}},
-          {"game at the start of room1_shift1",
-           {147.1, 0,     143.6, 0,     140,   140.4, 141, 0,     145.8, 0,     0,     141.3, 139.3, 0, 147.5,
-            0,     138.2, 0,     138.3, 142.4, 139.3, 0,   139.3, 140.3, 141.8, 145.2, 0,     0,     0, 0}},
-          {"shop", {0,   150.3, 149.7, 0,     142.7, 143.1, 141.8, 0, 0, 0, 0,     0,     0, 141.4, 141,
-                    141, 0,     146.8, 152.2, 0,     0,     0,     0, 0, 0, 147.6, 147.7, 0, 0,     141.7}},
-          {"splash",
-           {132.4, 0, 0, 129.8, 129.9, 129.6, 126.9, 0,     0,   0,     130.2, 130.1, 130.3, 0, 130.4,
-            130.3, 0, 0, 130.8, 130.9, 0,     0,     130.8, 131, 130.7, 0,     0,     0,     0, 131.2}}},
-         {1,  1,  2,  3,  4,  5,  6,  6,  7,  7,  8,  9,  9,  9,  10,
-          10, 11, 11, 13, 13, 15, 15, 16, 17, 18, 18, 18, 18, 18, 19},
-         "seed 8006"},
+        {8, {0.9, 1.0, 1.0, 1.0, 1.0}, 4, "seed 301 at speed 4"},
+        {8, {0.9, 1.0, 1.0}, 2, "seed 302 at speed 4"},
+        {8, {0.9, 1.0, 1.0, 1.0, 1.0, 1.0}, 3, "seed 303 at speed 4, a shift ended"},
+        {8, {0.9, 1.0, 1.0, 1.0}, 3, "seed 302 at speed 4, a shift ended"},
+        {30, {0.9, 1.0, 1.0, 1.1, 1.1, 1.5, 1.5, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0}, 27, "seed 401"},
+        {30, {0.9, 1.0, 1.0, 1.2, 1.2, 1.2, 1.5, 1.5, 1.5, 1.5, 1.5, 1.5, 1.5, 2.0, 2.0, 2.0, 2.0, 2.0}, 24,
+         "seed 8030"},
+        {30, {0.9, 1.0, 1.1, 1.1, 1.2, 1.2, 1.2, 1.2, 1.2, 1.2, 1.5, 1.5, 1.5,
+              1.5, 1.5, 1.5, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0},
+         21, "seed 403"},
     };
     enum Leak
     {
@@ -226,18 +188,16 @@ TEST(SoakRecord, RecordedRunsPassAndFailWithALeakByTheMinuteOrByTheShift)
     };
     for (const Run& run : runs) {
         for (const Leak leak : {None, AMegabyteAMinute, HalfAMegabyteAShift}) {
-            SoakRecord record;
-            record.minutes = 30;
-            for (const auto& [place, mb] : run.mb)
-                for (size_t minute = 0; minute < mb.size(); ++minute) {
-                    const double leaked = leak == AMegabyteAMinute      ? static_cast<double>(minute)
-                                          : leak == HalfAMegabyteAShift ? 0.5 * run.shifts[minute]
-                                                                        : 0.0;
-                    if (mb[minute] > 0)
-                        record.noteResident(static_cast<int>(minute), place,
-                                            static_cast<long>((mb[minute] + leaked) * 1024.0));
-                }
-            EXPECT_EQ(!soakFailures(record).empty(), leak != None) << run.what << ", leak " << leak;
+            if (leak == HalfAMegabyteAShift && run.minutes < 30)
+                continue;
+            std::vector<double> mb = run.mb;
+            const double leaked = leak == AMegabyteAMinute      ? run.minutes
+                                  : leak == HalfAMegabyteAShift ? 0.5 * run.shifts
+                                                                : 0.0;
+            for (size_t i = 1; i < mb.size(); ++i)
+                mb[i] += leaked * static_cast<double>(i) / static_cast<double>(mb.size() - 1);
+            EXPECT_EQ(!soakFailures(heapRecord(run.minutes, mb)).empty(), leak != None)
+                << run.what << ", leak " << leak;
         }
     }
 }
@@ -282,7 +242,7 @@ TEST(SoakRecord, SummaryGivesTheVerdictTheFirstReportsAndTheReplay)
     EXPECT_EQ(summary.find("error 3"), std::string::npos) << summary;
     EXPECT_NE(summary.find("scenes visited: calendar game"), std::string::npos) << summary;
     EXPECT_NE(summary.find("make soak SOAK_SEED=42 SOAK_MINUTES=3\n"), std::string::npos) << summary;
-    EXPECT_NE(summary.find("minutes 6-10 against the last 5: not judged, too few minutes\n"),
+    EXPECT_NE(summary.find("memory held after each program start ended (MB): (not judged, read fewer than twice)\n"),
               std::string::npos)
         << summary;
     // A faster clock is part of what replays the run.

@@ -23,6 +23,9 @@
 
 namespace {
 
+// The starts before and after the run: long enough for a few frames, too short for a gesture.
+constexpr uint64_t kShortStartMs = 500;
+
 using namespace Cuv;
 
 struct Options
@@ -121,20 +124,10 @@ int main(int argc, char** argv)
         if (ms > 0)
             clock.advance(static_cast<uint64_t>(ms) * static_cast<uint64_t>(speed - 1));
     };
-    const uint64_t start = clock.current();
-    const uint64_t end = start + static_cast<uint64_t>(options.minutes) * 60000;
-    const auto wallStart = std::chrono::steady_clock::now();
-    // A frame that never returns would hold the run until CTest's timeout: it ends it now.
-    std::string replay = "make soak SOAK_SEED=" + std::to_string(options.seed) + " SOAK_MINUTES=" +
-                         std::to_string(options.minutes);
-    if (options.speed != 1)
-        replay += " SOAK_SPEED=" + std::to_string(options.speed);
-    FrameWatchdog watchdog(options.frameLimits, [replay](const std::string& report) {
-        std::fprintf(stderr, "soak: FAILED: %s; replay with %s\n", report.c_str(), replay.c_str());
-        std::fflush(stderr);
-        std::_Exit(3);
-    });
-    for (;;) {
+    // What the process holds once a program has ended is judged from one start to another (see
+    // SoakRecord::heapAfterStartKb): a short start before the run and one after it make every run
+    // read at least twice, whatever the monkey does.
+    auto play = [&](uint64_t start, uint64_t end, FrameWatchdog& watchdog) {
         const uint64_t framesBefore = record.frames;
         auto* app = new SoakApp(monkey, record, options.seed + static_cast<uint64_t>(record.programStarts), start, end);
         if (!options.data.empty())
@@ -147,15 +140,31 @@ int main(int argc, char** argv)
         const bool timeUp = app->isTimeUp();
         delete app;
         Ovra::theApplication = nullptr;
+        record.noteHeapAfterStart(heapInUseKilobytes());
         if (status != 0)
             record.note(SoakRecord::StartFailure, "the program ended with status " + std::to_string(status));
         // A program that ends before its first frame would start again for ever.
-        if (timeUp || record.frames == framesBefore) {
-            if (!timeUp && status == 0)
-                record.note(SoakRecord::StartFailure, "the program ended before its first frame");
-            break;
-        }
+        if (!timeUp && status == 0 && record.frames == framesBefore)
+            record.note(SoakRecord::StartFailure, "the program ended before its first frame");
+        return timeUp || record.frames == framesBefore;
+    };
+    const auto wallStart = std::chrono::steady_clock::now();
+    // A frame that never returns would hold the run until CTest's timeout: it ends it now.
+    std::string replay = "make soak SOAK_SEED=" + std::to_string(options.seed) + " SOAK_MINUTES=" +
+                         std::to_string(options.minutes);
+    if (options.speed != 1)
+        replay += " SOAK_SPEED=" + std::to_string(options.speed);
+    FrameWatchdog watchdog(options.frameLimits, [replay](const std::string& report) {
+        std::fprintf(stderr, "soak: FAILED: %s; replay with %s\n", report.c_str(), replay.c_str());
+        std::fflush(stderr);
+        std::_Exit(3);
+    });
+    play(clock.current(), clock.current() + kShortStartMs, watchdog);
+    const uint64_t start = clock.current();
+    const uint64_t end = start + static_cast<uint64_t>(options.minutes) * 60000;
+    while (!play(start, end, watchdog)) {
     }
+    play(clock.current(), clock.current() + kShortStartMs, watchdog);
     record.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     for (int gesture = 0; gesture < Monkey::GestureCount; ++gesture)
         record.gestures[Monkey::gestureName(static_cast<Monkey::Gesture>(gesture))] = monkey.counts()[gesture];
