@@ -8,6 +8,19 @@
 #include <time.h>
 #include <unistd.h>
 
+// A sanitizer's allocator serves the program's blocks and keeps its own count of them; glibc's
+// heap then holds none of them.
+#if defined(__SANITIZE_ADDRESS__)
+#define CUVOLA_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CUVOLA_SANITIZER_HEAP 1
+#endif
+#endif
+#ifdef CUVOLA_SANITIZER_HEAP
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace Cuv {
 
 namespace {
@@ -176,8 +189,12 @@ long residentKilobytes()
 
 long heapInUseKilobytes()
 {
+#ifdef CUVOLA_SANITIZER_HEAP
+    return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
     const struct mallinfo2 info = mallinfo2();
     return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+#endif
 }
 
 double threadCpuMilliseconds()
