@@ -1309,6 +1309,40 @@ Window awaitShownWindow(Display* display, const char* name)
     return 0;
 }
 
+// The game's top-level window once the server shows it; 0 when none showed within 20 s.
+Window awaitGameWindow(Display* display, pid_t game)
+{
+    for (int waited = 0; waited < 20000; waited += 20) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+            for (unsigned int i = 0; i < count; ++i) {
+                XWindowAttributes attributes;
+                if (windowProcess(display, children[i]) == game &&
+                    XGetWindowAttributes(display, children[i], &attributes) &&
+                    attributes.map_state == IsViewable)
+                    found = children[i];
+            }
+        if (children)
+            XFree(children);
+        if (found)
+            return found;
+        usleep(20000);
+    }
+    return 0;
+}
+
+// X errors ignored while it lives: a window looked at may go meanwhile (a box's, the game's
+// first), no reason to end.
+struct QuietXErrors
+{
+    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    ~QuietXErrors() { XSetErrorHandler(previous); }
+};
+
 // The pixel the server shows at a point of the window; ~0 when it cannot be read.
 unsigned long pixelAt(Display* display, Window window, int x, int y)
 {
@@ -1602,31 +1636,8 @@ TEST_F(ApplicationBoxTest, ClicksQueuedBeforeTheFirstShareIsActedOnShowOneBox)
     ASSERT_EQ(::poll(&readiness, 1, 20000), 1) << "the game never came to its first pass";
     ::close(ready[0]);
     Display* display = m_keeper;
-    struct QuietErrors
-    {
-        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        ~QuietErrors() { XSetErrorHandler(previous); }
-    } quietErrors;
-    // The game's window, once it shows.
-    Window gameWindow = 0;
-    for (int waited = 0; !gameWindow && waited < 20000; waited += 20) {
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-            for (unsigned int i = 0; i < count; ++i) {
-                XWindowAttributes attributes;
-                if (windowProcess(display, children[i]) == game.pid &&
-                    XGetWindowAttributes(display, children[i], &attributes) &&
-                    attributes.map_state == IsViewable)
-                    gameWindow = children[i];
-            }
-        if (children)
-            XFree(children);
-        if (!gameWindow)
-            usleep(20000);
-    }
+    QuietXErrors quietErrors;
+    const Window gameWindow = awaitGameWindow(display, game.pid);
     ASSERT_TRUE(gameWindow) << "the game's window never showed";
     XWindowAttributes where;
     ASSERT_TRUE(XGetWindowAttributes(display, gameWindow, &where));
@@ -1726,33 +1737,9 @@ TEST_F(ApplicationBoxTest, QuickClicksShowOneBoxWhoseOKAnswersItsFirstClick)
     ASSERT_EQ(::poll(&readiness, 1, 20000), 1) << "the game never ran a pass";
     ::close(ready[0]);
     Display* display = m_keeper;
-    // A window looked at may go meanwhile (the box's, the game's first): no reason to end.
-    struct QuietErrors
-    {
-        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        ~QuietErrors() { XSetErrorHandler(previous); }
-    } quietErrors;
+    QuietXErrors quietErrors;
 
-    // The game's window, once it shows.
-    Window gameWindow = 0;
-    for (int waited = 0; !gameWindow && waited < 20000; waited += 20) {
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-            for (unsigned int i = 0; i < count; ++i) {
-                XWindowAttributes attributes;
-                if (windowProcess(display, children[i]) == game.pid &&
-                    XGetWindowAttributes(display, children[i], &attributes) &&
-                    attributes.map_state == IsViewable)
-                    gameWindow = children[i];
-            }
-        if (children)
-            XFree(children);
-        if (!gameWindow)
-            usleep(20000);
-    }
+    const Window gameWindow = awaitGameWindow(display, game.pid);
     ASSERT_TRUE(gameWindow) << "the game's window never showed";
 
     XWindowAttributes where;
