@@ -328,8 +328,10 @@ void GameWindow::onActivation(bool active)
     if (active == m_active)
         return;
     m_active = active;
-    if (m_fullscreen)
-        setMinimized(!active);
+    if (m_fullscreen && active)
+        setMinimized(false);
+    else if (m_fullscreen)
+        minimizeOnFocusLoss();
     send(MsgActivationChanged, std::make_shared<TemplateMessageData<bool>>(active));
 }
 

@@ -206,6 +206,8 @@ protected:
     virtual void onCustomCursorsChanged() {}
     // Restores and raises the window, without taking the focus by force.
     virtual void bringToFront() {}
+    // A full-screen window that loses the focus is minimized.
+    virtual void minimizeOnFocusLoss() { setMinimized(true); }
 
     void setScreenSize(int width, int height);
     void setPosition(int x, int y);

@@ -6,6 +6,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <dlfcn.h>
 
 #include <atomic>
@@ -318,6 +319,80 @@ bool mapWindowRaised(SDL_Window* window)
     mapRaised(display, id);
     flush(display);
     return true;
+}
+
+namespace {
+
+// The atom of that name on the window's display; 0 when it cannot be had.
+Atom internAtom(Display* display, const char* name)
+{
+    using InternAtom = Atom (*)(Display*, const char*, Bool);
+    auto intern = reinterpret_cast<InternAtom>(x11Function("XInternAtom"));
+    return intern ? intern(display, name, False) : 0;
+}
+
+} // namespace
+
+bool askFullscreenState(SDL_Window* window, bool fullscreen)
+{
+    Display* display = nullptr;
+    Window id = 0;
+    using SendEvent = Status (*)(Display*, Window, Bool, long, XEvent*);
+    using Flush = int (*)(Display*);
+    using RootOf = Window (*)(Display*, int);
+    using DefaultScreenOf = int (*)(Display*);
+    auto sendEvent = reinterpret_cast<SendEvent>(x11Function("XSendEvent"));
+    auto flush = reinterpret_cast<Flush>(x11Function("XFlush"));
+    auto rootOf = reinterpret_cast<RootOf>(x11Function("XRootWindow"));
+    auto defaultScreen = reinterpret_cast<DefaultScreenOf>(x11Function("XDefaultScreen"));
+    if (!x11WindowOf(window, display, id) || !sendEvent || !flush || !rootOf || !defaultScreen)
+        return false;
+    const Atom state = internAtom(display, "_NET_WM_STATE");
+    const Atom full = internAtom(display, "_NET_WM_STATE_FULLSCREEN");
+    if (state == 0 || full == 0)
+        return false;
+    XEvent event;
+    std::memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = id;
+    event.xclient.message_type = state;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = fullscreen ? 1 : 0; // _NET_WM_STATE_ADD, _NET_WM_STATE_REMOVE
+    event.xclient.data.l[1] = static_cast<long>(full);
+    event.xclient.data.l[3] = 1; // from an application
+    sendEvent(display, rootOf(display, defaultScreen(display)), False,
+              SubstructureNotifyMask | SubstructureRedirectMask, &event);
+    flush(display);
+    return true;
+}
+
+bool readFullscreenState(SDL_Window* window)
+{
+    Display* display = nullptr;
+    Window id = 0;
+    using GetWindowProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                                      unsigned long*, unsigned char**);
+    using Free = int (*)(void*);
+    auto getProperty = reinterpret_cast<GetWindowProperty>(x11Function("XGetWindowProperty"));
+    auto release = reinterpret_cast<Free>(x11Function("XFree"));
+    if (!x11WindowOf(window, display, id) || !getProperty || !release)
+        return false;
+    const Atom state = internAtom(display, "_NET_WM_STATE");
+    const Atom full = internAtom(display, "_NET_WM_STATE_FULLSCREEN");
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (state != 0 && full != 0 &&
+        getProperty(display, id, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32)
+        for (unsigned long i = 0; i < count && !found; ++i)
+            found = reinterpret_cast<const Atom*>(data)[i] == full;
+    if (data)
+        release(data);
+    return found;
 }
 
 bool isWindowThere(SDL_Window* window)

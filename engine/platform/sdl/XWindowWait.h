@@ -55,6 +55,14 @@ bool readWindowPlace(SDL_Window* window, int& x, int& y, int& width, int& height
 // minimize does nothing. False off SDL's x11 driver, where nothing was asked.
 bool mapWindowRaised(SDL_Window* window);
 
+// Asks the window manager, as EWMH has a client change the state of a window it manages (mapped or
+// iconified), to put the window in or out of full screen; no wait. False off SDL's x11 driver.
+bool askFullscreenState(SDL_Window* window, bool fullscreen);
+
+// Whether the window's _NET_WM_STATE, as its window manager keeps it, says full screen; false off
+// SDL's x11 driver, for a window gone, or without the property.
+bool readFullscreenState(SDL_Window* window);
+
 // Whether the window is still there, asked of the server; true off SDL's x11 driver. SDL making a
 // GL context reads the window's attributes without looking at the answer, and crashes on one
 // another program has destroyed. The game's own window, once watched (watchGameWindow), found gone

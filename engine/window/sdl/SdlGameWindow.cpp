@@ -80,12 +80,10 @@ void SdlGameWindow::hide()
         runWindowWait(m_window, AwaitedWindowEvent::Unmap, [this] { SDL_HideWindow(m_window); });
 }
 
-// How long a restore is waited for before what follows it goes on over a window still hidden,
-// and as long again for the frames swapped once the server shows it, before the window counts
-// as shown again. A window manager on a busy machine was seen to take more than a second to map
-// the window again.
-constexpr uint32_t RestoreWaitMs = 3000;
-constexpr uint32_t FramesAfterRestore = 2;
+bool SdlGameWindow::isSeenMinimized() const
+{
+    return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0;
+}
 
 void SdlGameWindow::setMinimized(bool minimized)
 {
@@ -93,50 +91,42 @@ void SdlGameWindow::setMinimized(bool minimized)
         GameWindow::setMinimized(minimized);
         return;
     }
-    if (minimized && m_keepRestore)
-        return;
     // Only asked here: the game takes itself for minimized once the window system has done it
     // (the Minimized step). Without a window manager it never is, and a game that idled as
     // minimized would stop drawing and hearing clicks.
-    m_restoreAsked = false;
-    m_restoreAskedAt = minimized ? 0 : std::max<uint32_t>(SDL_GetTicks(), 1);
-    const bool seenMinimized = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0;
+    const bool seenMinimized = isSeenMinimized();
     if (minimized) {
-        m_minimizeAsked = !seenMinimized;
+        m_show.askMinimize(seenMinimized);
         SDL_MinimizeWindow(m_window);
-    } else if (seenMinimized) {
+    } else if (m_show.askRestore(m_clock->now(), seenMinimized)) {
         restoreWindow();
-    } else {
-        // SDL ignores the restore of a window it has not seen minimized yet: one asked for before
-        // the minimize lands is made as it lands.
-        m_restoreAsked = m_minimizeAsked;
     }
 }
 
-bool SdlGameWindow::isRestoreOnItsWay() const
+void SdlGameWindow::minimizeOnFocusLoss()
 {
-    if (!m_window || m_restoreAskedAt == 0 || SDL_GetTicks() - m_restoreAskedAt >= RestoreWaitMs)
-        return false;
-    // A window manager may say the window is restored before it maps it again.
-    return m_restoreAsked || (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0 || !m_exposed;
+    // The focus a full-screen window loses as the window system minimizes it for a share of the
+    // game's own goes with a restore on its way, which goes on.
+    if (m_window && m_show.restore(m_clock->now(), isSeenMinimized()) == WindowShowState::Restore::Unanswered)
+        return;
+    setMinimized(true);
 }
 
 bool SdlGameWindow::isRestorePending() const
 {
-    if (!m_window || m_restoreAskedAt == 0)
+    if (!m_window)
         return false;
-    if (isRestoreOnItsWay())
-        return true;
-    // Back on the screen with its picture drawn anew: a window mapped again has lost it, and the
-    // game draws nothing while a box of its is up. A window the server never showed again (no
-    // window manager to hide it, or one that withholds the map) is not waited for past the bound,
-    // nor a game that draws no frame in as long once it is shown.
-    if (!m_exposed || SDL_GetTicks() - std::max(m_restoreAskedAt, m_exposedAt) >= RestoreWaitMs)
+    switch (m_show.restore(m_clock->now(), isSeenMinimized())) {
+    case WindowShowState::Restore::Done:
         return false;
-    // A game that never swapped a frame has none to wait for.
-    if (m_framesSwapped > 0 && m_framesSinceExposed < FramesAfterRestore)
+    case WindowShowState::Restore::Unanswered:
+    case WindowShowState::Restore::Drawing:
         return true;
-    // Asked on the connection the frames went down, so the server has them by its answer.
+    case WindowShowState::Restore::AskServer:
+        break;
+    }
+    // Asked on the connection the frames went down, so the server has them by its answer: a window
+    // hidden again since SDL last heard is not drawn.
     return !isWindowViewable(m_window);
 }
 
@@ -150,7 +140,6 @@ bool SdlGameWindow::isPlacedAsShown() const
     int y = 0;
     int width = 0;
     int height = 0;
-    // Nothing to measure (off X, or a display SDL cannot measure) leaves the frames to count.
     if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0 ||
         !readWindowPlace(m_window, x, y, width, height))
         return true;
@@ -253,35 +242,52 @@ void SdlGameWindow::applyWindowRect()
     SDL_SetWindowPosition(m_window, r.x, r.y);
 }
 
-namespace {
-
-// How long a window manager has to answer a full-screen request before the window covers the
-// display itself; answers come within a few frames.
-constexpr uint32_t FullscreenGraceMs = 1000;
-
-} // namespace
-
 bool SdlGameWindow::applyFullscreen(bool fullscreen)
 {
-    // Marked 0 when judged, so a tick count of 0 is taken as 1.
-    m_fullscreenAskedAt = fullscreen ? std::max<uint32_t>(SDL_GetTicks(), 1) : 0;
+    m_show.askFullscreen(m_clock->now(), fullscreen);
     if (!m_window)
         return createWindow();
-    if (!fullscreen && m_borderlessFullscreen) {
+    if (!fullscreen && m_show.isCovering()) {
         uncoverDisplay();
         return true;
     }
     // A window still covering the display (its border was not back yet) covers it again as it is.
-    if (fullscreen && m_borderlessFullscreen) {
-        m_fullscreenAskedAt = 0;
+    if (fullscreen && m_show.isCovering()) {
+        m_show.askFullscreen(m_clock->now(), false);
         return true;
     }
     // The desktop's own mode: the renderer letterboxes the game into whatever drawable the
     // window gets, which without a window manager stays the windowed one until the grace time
     // is over (checkFullscreenGranted).
     const bool done = SDL_SetWindowFullscreen(m_window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    if (done)
+        tellWindowManagerFullscreen(fullscreen);
     watchDrawableSize();
     return done;
+}
+
+void SdlGameWindow::tellWindowManagerFullscreen(bool fullscreen)
+{
+    // A window mapped has had it from SDL; once more does no harm, and the window manager may have
+    // iconified it between SDL's look and its message.
+    askFullscreenState(m_window, fullscreen);
+}
+
+void SdlGameWindow::checkShownAgain()
+{
+    m_shownAgain = false;
+    watchDrawableSize();
+    // SDL may drop the restore of a window whose full-screen state changed while it was iconified
+    // (it clears its own minimized state unsaid): a window the server exposes again is not minimized.
+    if (isMinimized() && !isSeenMinimized())
+        onSystemRestored();
+    // Full screen asked for is judged by its grace time (a window manager that grants none is
+    // covered by the game); one left while the window manager kept the window off the screen is
+    // left again.
+    if (!isFullscreen() && !m_show.isCovering() && readFullscreenState(m_window)) {
+        debugLog("SdlGameWindow", "the window manager showed the window full screen again; leaving it");
+        tellWindowManagerFullscreen(false);
+    }
 }
 
 void SdlGameWindow::afterEvents()
@@ -292,23 +298,28 @@ void SdlGameWindow::afterEvents()
         --m_drawableChecks;
         refreshDrawableSize();
     }
+    if (m_shownAgain && m_window)
+        checkShownAgain();
     checkFullscreenGranted();
     // A covering window off the screen when it was to be put back gets its border once it shows.
-    if (m_borderlessFullscreen && !isFullscreen() && isWindowViewable(m_window))
+    if (m_show.isCovering() && !isFullscreen() && isWindowViewable(m_window))
         uncoverDisplay();
 }
 
 void SdlGameWindow::checkFullscreenGranted()
 {
-    if (m_fullscreenAskedAt == 0 || !m_window || SDL_GetTicks() - m_fullscreenAskedAt < FullscreenGraceMs)
+    if (!m_window || !m_show.takeFullscreenDue(m_clock->now()) || !isFullscreen())
         return;
-    m_fullscreenAskedAt = 0;
-    if (!isFullscreen() || m_borderlessFullscreen || isShownFullscreen())
+    if (m_show.isCovering()) {
+        keepCoverOnDisplay();
+        return;
+    }
+    if (isShownFullscreen())
         return;
     // A window the window manager has not mapped yet (SDL's wait for it was cut short) is
     // covered once it shows: SDL would wait for it without end to change its border.
     if (!isWindowViewable(m_window)) {
-        m_fullscreenAskedAt = std::max<uint32_t>(SDL_GetTicks(), 1);
+        m_show.judgeLater(m_clock->now());
         return;
     }
     debugLog("SdlGameWindow", "full screen was not granted (no window manager?); the window covers the display");
@@ -327,13 +338,41 @@ void SdlGameWindow::coverDisplay()
     // is viewable: one the window manager iconified meanwhile (SDL has not heard yet) is covered
     // once it shows again.
     if (!runWhileViewable(m_window, [this] { SDL_SetWindowBordered(m_window, SDL_FALSE); })) {
-        m_fullscreenAskedAt = std::max<uint32_t>(SDL_GetTicks(), 1);
+        m_show.judgeLater(m_clock->now());
         return;
     }
     SDL_SetWindowPosition(m_window, bounds.x, bounds.y);
     SDL_SetWindowSize(m_window, bounds.w, bounds.h);
     SDL_RaiseWindow(m_window);
-    m_borderlessFullscreen = true;
+    m_show.setCovering(true);
+    // Where the window manager leaves it is looked at once it has had the time to place it.
+    m_show.judgeLater(m_clock->now());
+    watchDrawableSize();
+}
+
+void SdlGameWindow::keepCoverOnDisplay()
+{
+    SDL_Rect bounds;
+    const int display = SDL_GetWindowDisplayIndex(m_window);
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0 ||
+        !readWindowPlace(m_window, x, y, width, height) || (x == bounds.x && y == bounds.y))
+        return;
+    if (!isWindowViewable(m_window)) {
+        m_show.judgeLater(m_clock->now());
+        return;
+    }
+    debugLogFormat("SdlGameWindow: the window manager keeps the covering window %d,%d off the display's "
+                   "corner; moved by as much",
+                   x - bounds.x, y - bounds.y);
+    int placeX = 0;
+    int placeY = 0;
+    SDL_GetWindowPosition(m_window, &placeX, &placeY);
+    SDL_SetWindowPosition(m_window, placeX - (x - bounds.x), placeY - (y - bounds.y));
+    SDL_SetWindowSize(m_window, bounds.w, bounds.h);
     watchDrawableSize();
 }
 
@@ -342,7 +381,7 @@ void SdlGameWindow::uncoverDisplay()
     // As for the cover: a window off the screen stays covering until it shows again.
     if (!runWhileViewable(m_window, [this] { SDL_SetWindowBordered(m_window, SDL_TRUE); }))
         return;
-    m_borderlessFullscreen = false;
+    m_show.setCovering(false);
     applyWindowRect();
     watchDrawableSize();
 }
@@ -390,24 +429,19 @@ void SdlGameWindow::handleEvent(const SDL_Event& event)
     if (event.type == SDL_WINDOWEVENT && m_window && event.window.windowID == SDL_GetWindowID(m_window)) {
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             watchDrawableSize();
+        const uint64_t now = m_clock->now();
         switch (event.window.event) {
         case SDL_WINDOWEVENT_HIDDEN:
         case SDL_WINDOWEVENT_MINIMIZED:
-            m_exposed = false;
+            m_show.hidden();
             break;
         case SDL_WINDOWEVENT_MOVED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            // A window manager places a window it shows again after the map (a full-screen one
-            // mapped in its frame first, then made the screen's size): the frames drawn before
-            // that count for nothing.
-            if (!m_exposed)
-                break;
-            [[fallthrough]];
+            m_show.placed(now);
+            break;
         case SDL_WINDOWEVENT_EXPOSED:
-            // Drawn from the next swap on; what was swapped before is gone or covered.
-            m_exposed = true;
-            m_exposedAt = std::max<uint32_t>(SDL_GetTicks(), 1);
-            m_framesSinceExposed = 0;
+            m_shownAgain = m_shownAgain || !m_show.isExposed();
+            m_show.exposed(now);
             break;
         default:
             break;
@@ -435,9 +469,7 @@ void SdlGameWindow::applyStep(const WindowStep& step)
         requestClose();
         return;
     case WindowStep::Minimized:
-        m_minimizeAsked = false;
-        if (m_restoreAsked && m_window) {
-            m_restoreAsked = false;
+        if (m_show.minimizeLanded() && m_window) {
             restoreWindow();
             return;
         }
@@ -459,11 +491,7 @@ void SdlGameWindow::applyStep(const WindowStep& step)
         onActivation(true);
         return;
     case WindowStep::Deactivated:
-        // The focus a full-screen window loses as it is minimized asks for the minimize once
-        // more; a restore still on its way goes on.
-        m_keepRestore = isRestoreOnItsWay();
         onActivation(false);
-        m_keepRestore = false;
         return;
     case WindowStep::MouseLeft:
         onMouseLeftWindow();
@@ -593,12 +621,9 @@ void SdlGameWindow::destroyGLContext()
 void SdlGameWindow::swapBuffers()
 {
     m_glContext.swap(m_window);
-    ++m_framesSwapped;
     // While a restore waits for its frames, one drawn before the window manager has put the window
     // back where it stood is not one the player sees.
-    if (m_exposed &&
-        (m_restoreAskedAt == 0 || m_framesSinceExposed >= FramesAfterRestore || isPlacedAsShown()))
-        ++m_framesSinceExposed;
+    m_show.swapped(m_clock->now(), [this] { return isPlacedAsShown(); });
 }
 
 bool SdlGameWindow::setSwapInterval(int interval)
@@ -643,7 +668,9 @@ bool SdlGameWindow::isShownFullscreen() const
     if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0)
         return true;
     const DrawableSize size = readDrawableSize(m_window);
-    return size.pointWidth >= bounds.w && size.pointHeight >= bounds.h;
+    // Its place too: a window manager that grants no full screen may give the window the screen's
+    // size under its title bar, the picture's foot off the screen.
+    return size.pointWidth >= bounds.w && size.pointHeight >= bounds.h && isPlacedAsShown();
 }
 
 int SdlGameWindow::getDisplayCount() const

@@ -2,10 +2,12 @@
 // SDL's events and turns them into engine messages.
 #pragma once
 
+#include "core/Clock.h"
 #include "platform/sdl/SdlDrawableSize.h"
 #include "platform/sdl/SdlGLContext.h"
 #include "render/iRenderWindow.h"
 #include "window/GameWindow.h"
+#include "window/WindowShowState.h"
 #include "window/sdl/SdlEventTranslator.h"
 
 #include <array>
@@ -67,6 +69,10 @@ public:
     SDL_Window* getSdlWindow() const { return m_window; }
     uint32_t getWindowId() const;
     void releaseCursors();
+    // The clock the restore's bound and full screen's grace time are judged on; the steady one
+    // unless a test injects its own. Not owned.
+    void setClock(iClock& clock) { m_clock = &clock; }
+    const WindowShowState& getShowState() const { return m_show; }
 
 protected:
     SdlGameWindow(MessageSender* sender, bool fullScreenAllowed);
@@ -77,17 +83,25 @@ protected:
     void applyCursor() override;
     void onCustomCursorsChanged() override;
     void bringToFront() override;
+    void minimizeOnFocusLoss() override;
 
 private:
     void applyStep(const WindowStep& step);
     // Shows a minimized window again; SDL reports it restored once the window system has.
     void restoreWindow();
-    // A restore asked for that the window system has not carried out yet (the server has not
-    // shown the window again), for three seconds at most.
-    bool isRestoreOnItsWay() const;
+    bool isSeenMinimized() const;
     // Whether the window stands where it shows as the game asked: a full-screen one covers its
-    // display, as the server has it.
+    // display, as the server has it. Nothing to measure (off X, or a display SDL cannot measure)
+    // answers whether it may be.
     bool isPlacedAsShown() const;
+    // Tells the window manager the full-screen state wanted. SDL tells it only of a window mapped,
+    // and writes the property of one unmapped, which a window manager reads only as it first maps
+    // the window: a leave asked while the window manager had the window iconified came back full
+    // screen with the game drawing as windowed.
+    void tellWindowManagerFullscreen(bool fullscreen);
+    // Once the window shows again: a window manager that still has another full-screen state than
+    // the one asked is told again, and the drawable is read anew.
+    void checkShownAgain();
     // Reads the drawable's size again; a change moves the mouse mapping with it.
     void refreshDrawableSize();
     // Reads the drawable now and again each frame for a while.
@@ -103,6 +117,10 @@ private:
     // Covers the display with the window itself, without the window system's full screen; a
     // window off the screen is judged again once the grace time has passed anew.
     void coverDisplay();
+    // A covering window a window manager keeps in its frame (one that grants no full screen and
+    // draws a title bar over the window's place) is moved by as much as its picture stands off the
+    // display's corner, so that the whole picture is on the screen.
+    void keepCoverOnDisplay();
     // Puts a covering window back in a frame at its windowed place and size; a window off the
     // screen is put back in the first frame that finds it shown.
     void uncoverDisplay();
@@ -126,28 +144,11 @@ private:
     // little after a switch without an event SDL passes on. Reading it costs a round trip to
     // the X server, so it is not done every frame for good.
     int m_drawableChecks = 0;
-    // When the last full-screen request was made (SDL ticks), 0 once it has been judged: a
-    // request no window manager answered by then is met with a borderless window the size of
-    // the display instead.
-    uint32_t m_fullscreenAskedAt = 0;
-    // The window covers its display without the window system's full screen (still, while it
-    // waits off the screen to be put back).
-    bool m_borderlessFullscreen = false;
-    // A minimize asked for that SDL has not seen carried out yet, and a restore asked for since.
-    bool m_minimizeAsked = false;
-    bool m_restoreAsked = false;
-    // When the last restore was asked for (SDL's ticks), 0 after a minimize.
-    uint32_t m_restoreAskedAt = 0;
-    // Whether the server exposed the window since it last went off the screen, and when (SDL's
-    // ticks) it was last exposed, moved or resized: a window mapped again has lost its picture.
-    // The frames swapped since then, and ever: passes of the main loop that draw nothing put
-    // nothing on the screen.
-    bool m_exposed = false;
-    uint32_t m_exposedAt = 0;
-    uint32_t m_framesSinceExposed = 0;
-    uint32_t m_framesSwapped = 0;
-    // Set while the focus's loss is told: its minimize leaves a restore on its way alone.
-    bool m_keepRestore = false;
+    // The minimize, restore and full-screen state the window's events and the game's asks move.
+    WindowShowState m_show;
+    // The window was exposed after it went off the screen; the next frame looks at it again.
+    bool m_shownAgain = false;
+    iClock* m_clock = &steadyClock();
 };
 
 } // namespace Ovra
