@@ -368,10 +368,9 @@ void SdlGameWindow::keepCoverOnDisplay()
     debugLogFormat("SdlGameWindow: the window manager keeps the covering window %d,%d off the display's "
                    "corner; moved by as much",
                    x - bounds.x, y - bounds.y);
-    int placeX = 0;
-    int placeY = 0;
-    SDL_GetWindowPosition(m_window, &placeX, &placeY);
-    SDL_SetWindowPosition(m_window, placeX - (x - bounds.x), placeY - (y - bounds.y));
+    // From the place asked as the cover was made, the display's corner: SDL takes the place the
+    // window manager gave for the one asked, and would see nothing to move.
+    SDL_SetWindowPosition(m_window, bounds.x - (x - bounds.x), bounds.y - (y - bounds.y));
     SDL_SetWindowSize(m_window, bounds.w, bounds.h);
     watchDrawableSize();
 }
