@@ -34,6 +34,7 @@ void WindowShowState::hidden()
 
 void WindowShowState::exposed(uint64_t now)
 {
+    closeRestorePastItsBound(now);
     // Drawn from the next swap on; what was swapped before is gone or covered.
     m_exposed = true;
     m_exposedAt = now;
@@ -51,12 +52,16 @@ void WindowShowState::swapped(uint64_t now, const std::function<bool()>& placedA
     ++m_framesSwapped;
     if (!m_exposed)
         return;
-    // A restore past its bound is over: later exposures are the window's own, and cost no look at
-    // the server's placing.
-    if (m_restoreAskedAt && restore(now, false) == Restore::Done)
-        m_restoreAskedAt.reset();
+    closeRestorePastItsBound(now);
     if (!m_restoreAskedAt || m_framesSinceExposed >= FramesAfterRestore || placedAsShown())
         ++m_framesSinceExposed;
+}
+
+void WindowShowState::closeRestorePastItsBound(uint64_t now)
+{
+    // Later exposures are the window's own, and cost no look at where it stands.
+    if (m_restoreAskedAt && restore(now, false) == Restore::Done)
+        m_restoreAskedAt.reset();
 }
 
 bool WindowShowState::isRestoreUnanswered(uint64_t now, bool seenMinimized) const

@@ -83,6 +83,8 @@ public:
 
 private:
     bool isRestoreUnanswered(uint64_t now, bool seenMinimized) const;
+    // A restore past its bound is over.
+    void closeRestorePastItsBound(uint64_t now);
 
     // A minimize asked for that SDL has not seen carried out yet, and a restore asked since, to be
     // made as it lands.

@@ -7,6 +7,7 @@
 #include "input/iInputListener.h"
 #include "render/Renderer.h"
 #include "render/RendererChoice.h"
+#include "testing/FakeClock.h"
 #include "testing/FakeGameWindow.h"
 #include "window/GameWindowSetup.h"
 
@@ -244,7 +245,7 @@ TEST_F(SdlGameWindowTest, ARestoreIsPendingUntilTwoFramesAreSwappedAfterTheWindo
         const char* name;
         // 'M' a minimize asked, 'R' a restore asked, then as the window system tells them 'm' the
         // window minimized, 'h' hidden, 'e' exposed, 'v' moved, 'z' resized; 's' a frame swapped,
-        // 'p' a pass without one.
+        // 'p' a pass without one; 'W' a second passes on the window's clock.
         const char* steps;
         bool pending;
     };
@@ -263,6 +264,9 @@ TEST_F(SdlGameWindowTest, ARestoreIsPendingUntilTwoFramesAreSwappedAfterTheWindo
         {"moved while minimized, then exposed and drawn twice", "sMRmvess", false},
         {"a game that never swapped a frame", "MRme", false},
         {"no restore asked", "mess", false},
+        {"never shown, the bound not yet past", "sMRmWW", true},
+        {"never shown, the bound past", "sMRmWWW", false},
+        {"shown and never drawn, the bound past", "sMRmeWWW", false},
     };
     GameWindowSetup setup;
     setup.width = setup.unitWidth = setup.builtForWidth = 320;
@@ -272,6 +276,8 @@ TEST_F(SdlGameWindowTest, ARestoreIsPendingUntilTwoFramesAreSwappedAfterTheWindo
         // Frames swapped ever count: a window of the case's own.
         auto shown = std::dynamic_pointer_cast<SdlGameWindow>(createGameWindow(&sender, setup));
         ASSERT_NE(shown, nullptr) << SDL_GetError();
+        Testing::FakeClock clock;
+        shown->setClock(clock);
         shown->pumpEvents();
         const auto told = [&shown, this](Uint8 what) {
             SDL_Event e{};
@@ -306,6 +312,9 @@ TEST_F(SdlGameWindowTest, ARestoreIsPendingUntilTwoFramesAreSwappedAfterTheWindo
                 break;
             case 's':
                 shown->swapBuffers();
+                break;
+            case 'W':
+                clock.advance(1000);
                 break;
             default:
                 shown->pumpEvents();
