@@ -1,0 +1,428 @@
+// The game's window through the main loop under window managers of the test's own on a bare X
+// server: it ends in the state the player last asked for, whatever the manager did meanwhile. Each
+// case runs in a child process, watched by a thread that ends it with its own message.
+#include "app/Application.h"
+
+#include "render/Renderer.h"
+#include "render/iRenderWindow.h"
+#include "testing/ApplicationTestSupport.h"
+#include "testing/XvfbTesting.h"
+#include "window/GameWindow.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <thread>
+
+// Xlib's macros (None, Status, Bool) after the engine's headers.
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+namespace Ovra {
+namespace {
+
+using testing::ApplicationTest;
+using testing::RecordingApp;
+
+// A window manager on a thread. As a desktop's: it keeps each window's full-screen state itself
+// (told by _NET_WM_STATE messages, whether the window is shown or iconified; a property the client
+// writes meanwhile is not read), iconifies on WM_CHANGE_STATE and shows a window again when the
+// test asks, as it was. Or, as twm: no full screen at all, and each window in a frame with a title
+// bar, placed where the client asks its window to be.
+class DesktopManager
+{
+public:
+    static constexpr int TitleHeight = 20;
+
+    explicit DesktopManager(bool titleFrames) : m_titleFrames(titleFrames) {}
+    ~DesktopManager()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    bool start()
+    {
+        if (!m_display)
+            return false;
+        m_wmState = XInternAtom(m_display, "WM_STATE", False);
+        m_changeState = XInternAtom(m_display, "WM_CHANGE_STATE", False);
+        m_netState = XInternAtom(m_display, "_NET_WM_STATE", False);
+        m_hidden = XInternAtom(m_display, "_NET_WM_STATE_HIDDEN", False);
+        m_fullscreen = XInternAtom(m_display, "_NET_WM_STATE_FULLSCREEN", False);
+        XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureRedirectMask);
+        XSync(m_display, False);
+        m_thread = std::thread([this] { run(); });
+        return true;
+    }
+    // Shows the iconified window again, as a player picking it on the desktop.
+    void showAgain() { m_showAgain = true; }
+    bool isIconic() const { return m_iconic != 0; }
+    // The full-screen state this manager keeps for the window.
+    bool holdsFullscreen() const { return m_holdsFullscreen; }
+
+private:
+    struct Managed
+    {
+        Window frame = 0;
+        bool fullscreen = false;
+        // The place and size before full screen.
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+
+    void setState(Window window, long state, bool fullscreen)
+    {
+        long value[2] = {state, 0};
+        XChangeProperty(m_display, window, m_wmState, m_wmState, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(value), 2);
+        std::vector<Atom> states;
+        if (fullscreen)
+            states.push_back(m_fullscreen);
+        if (state == IconicState)
+            states.push_back(m_hidden);
+        XChangeProperty(m_display, window, m_netState, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
+    }
+    bool asksFullscreen(Window window)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        bool asks = false;
+        if (XGetWindowProperty(m_display, window, m_netState, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
+                               &data) == Success &&
+            data && format == 32)
+            for (unsigned long i = 0; i < count; ++i)
+                asks = asks || reinterpret_cast<Atom*>(data)[i] == m_fullscreen;
+        if (data)
+            XFree(data);
+        return asks;
+    }
+    void placeFullscreen(Window window, Managed& managed, bool fullscreen)
+    {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(m_display, window, &attributes);
+        if (fullscreen && !managed.fullscreen) {
+            managed.x = attributes.x;
+            managed.y = attributes.y;
+            managed.width = attributes.width;
+            managed.height = attributes.height;
+        }
+        managed.fullscreen = fullscreen;
+        m_holdsFullscreen = fullscreen;
+        if (fullscreen) {
+            XWindowAttributes root{};
+            XGetWindowAttributes(m_display, DefaultRootWindow(m_display), &root);
+            XMoveResizeWindow(m_display, window, 0, 0, static_cast<unsigned>(root.width),
+                              static_cast<unsigned>(root.height));
+        } else if (managed.width > 0) {
+            XMoveResizeWindow(m_display, window, managed.x, managed.y, static_cast<unsigned>(managed.width),
+                              static_cast<unsigned>(managed.height));
+        }
+    }
+    void show(Window window)
+    {
+        Managed& managed = m_managed[window];
+        setState(window, NormalState, managed.fullscreen);
+        if (managed.frame != 0)
+            XMapWindow(m_display, managed.frame);
+        XMapWindow(m_display, window);
+        XSync(m_display, False);
+        XSetInputFocus(m_display, window, RevertToPointerRoot, CurrentTime);
+    }
+    void handle(const XEvent& e)
+    {
+        if (e.type == MapRequest) {
+            const Window window = e.xmaprequest.window;
+            const bool first = m_managed.find(window) == m_managed.end();
+            Managed& managed = m_managed[window];
+            if (first && m_titleFrames) {
+                XWindowAttributes attributes{};
+                XGetWindowAttributes(m_display, window, &attributes);
+                managed.frame = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), attributes.x,
+                                                    attributes.y, static_cast<unsigned>(attributes.width),
+                                                    static_cast<unsigned>(attributes.height + TitleHeight), 0, 0,
+                                                    0x808080);
+                XSelectInput(m_display, managed.frame, SubstructureRedirectMask);
+                XAddToSaveSet(m_display, window);
+                XReparentWindow(m_display, window, managed.frame, 0, TitleHeight);
+            } else if (first && asksFullscreen(window)) {
+                placeFullscreen(window, managed, true);
+            }
+            m_iconic = 0;
+            show(window);
+        } else if (e.type == ConfigureRequest) {
+            const XConfigureRequestEvent& request = e.xconfigurerequest;
+            auto found = m_managed.find(request.window);
+            if (found != m_managed.end() && found->second.fullscreen)
+                return;
+            XWindowChanges changes{};
+            changes.x = request.x;
+            changes.y = request.y;
+            changes.width = request.width;
+            changes.height = request.height;
+            if (found != m_managed.end() && found->second.frame != 0) {
+                // The frame goes where the client asks its window to be; the window under the title.
+                const Window frame = found->second.frame;
+                XWindowChanges frameChanges = changes;
+                frameChanges.height = request.height + TitleHeight;
+                XConfigureWindow(m_display, frame, request.value_mask & (CWX | CWY | CWWidth | CWHeight),
+                                 &frameChanges);
+                XConfigureWindow(m_display, request.window, request.value_mask & (CWWidth | CWHeight), &changes);
+                return;
+            }
+            XConfigureWindow(m_display, request.window, request.value_mask & (CWX | CWY | CWWidth | CWHeight),
+                             &changes);
+        } else if (e.type == ClientMessage && e.xclient.message_type == m_changeState &&
+                   e.xclient.data.l[0] == IconicState) {
+            const Window window = e.xclient.window;
+            Managed& managed = m_managed[window];
+            XUnmapWindow(m_display, window);
+            if (managed.frame != 0)
+                XUnmapWindow(m_display, managed.frame);
+            setState(window, IconicState, managed.fullscreen);
+            m_iconic = window;
+        } else if (!m_titleFrames && e.type == ClientMessage && e.xclient.message_type == m_netState &&
+                   (static_cast<Atom>(e.xclient.data.l[1]) == m_fullscreen ||
+                    static_cast<Atom>(e.xclient.data.l[2]) == m_fullscreen)) {
+            const Window window = e.xclient.window;
+            Managed& managed = m_managed[window];
+            const long action = e.xclient.data.l[0];
+            const bool fullscreen = action == 2 ? !managed.fullscreen : action == 1;
+            placeFullscreen(window, managed, fullscreen);
+            setState(window, m_iconic == window ? IconicState : NormalState, fullscreen);
+        }
+    }
+    void run()
+    {
+        while (!m_stop) {
+            while (XPending(m_display)) {
+                XEvent e;
+                XNextEvent(m_display, &e);
+                handle(e);
+                XFlush(m_display);
+            }
+            if (m_showAgain.exchange(false) && m_iconic != 0) {
+                const Window window = m_iconic;
+                m_iconic = 0;
+                Managed& managed = m_managed[window];
+                placeFullscreen(window, managed, managed.fullscreen);
+                show(window);
+                XFlush(m_display);
+            }
+            pollfd connection{ConnectionNumber(m_display), POLLIN, 0};
+            ::poll(&connection, 1, 1);
+        }
+    }
+
+    const bool m_titleFrames;
+    Display* m_display = XOpenDisplay(nullptr);
+    Atom m_wmState = 0;
+    Atom m_changeState = 0;
+    Atom m_netState = 0;
+    Atom m_hidden = 0;
+    Atom m_fullscreen = 0;
+    std::map<Window, Managed> m_managed;
+    std::atomic<Window> m_iconic{0};
+    std::atomic<bool> m_showAgain{false};
+    std::atomic<bool> m_holdsFullscreen{false};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// Where the window shows, as another client of the server sees it.
+struct ShownPlace
+{
+    bool viewable = false;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+ShownPlace shownPlace(Display* probe, Window window)
+{
+    ShownPlace place;
+    XWindowAttributes attributes{};
+    Window child = 0;
+    if (!XGetWindowAttributes(probe, window, &attributes) ||
+        !XTranslateCoordinates(probe, window, DefaultRootWindow(probe), 0, 0, &place.x, &place.y, &child))
+        return place;
+    place.viewable = attributes.map_state == IsViewable;
+    place.width = attributes.width;
+    place.height = attributes.height;
+    return place;
+}
+
+class ApplicationWindowStateDeathTest : public ApplicationTest
+{
+protected:
+    void SetUp() override
+    {
+        ApplicationTest::SetUp();
+        OVRA_START_XVFB(m_server, "400x300x24");
+        // The server resets whenever its last client leaves: a connection of the test's own keeps it.
+        m_keeper = XOpenDisplay(m_server.display.c_str());
+        ASSERT_TRUE(m_keeper) << "the test's server " << m_server.display << " takes no client";
+    }
+    void TearDown() override
+    {
+        if (m_keeper)
+            XCloseDisplay(m_keeper);
+        ApplicationTest::TearDown();
+    }
+
+    // In the child, before the manager is made: the server to use.
+    void useServer()
+    {
+        ::setenv("DISPLAY", m_server.display.c_str(), 1);
+        ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
+
+    // In the child: the game on the test's server under the manager, through its main loop; goal is
+    // asked after each pass. The child ends with status 0 once the goal is reached, else with its
+    // own line once 20 s have passed.
+    [[noreturn]] void runUnder(DesktopManager& manager, const char* goalText,
+                               const std::function<bool(RecordingApp&, Window, Display*)>& goal)
+    {
+        if (!manager.start())
+            std::_Exit(6);
+        static std::atomic<bool> reached{false};
+        std::thread watchdog([goalText] {
+            for (int i = 0; i < 2000 && !reached; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!reached) {
+                std::fprintf(stderr, "the game did not %s within 20 s\n", goalText);
+                std::_Exit(8);
+            }
+        });
+        watchdog.detach();
+        runApp([&goal](RecordingApp& app) {
+            app.realWindow = true;
+            app.onFrame = [&goal](RecordingApp& running, int) {
+                static Display* probe = XOpenDisplay(nullptr);
+                const bool goOn = running.stepLoop();
+                GameWindow* window = running.getWindow().get();
+                SDL_SysWMinfo info;
+                SDL_VERSION(&info.version);
+                if (!probe || !window || !window->getNativeWindow() ||
+                    !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window->getNativeWindow()), &info) ||
+                    info.subsystem != SDL_SYSWM_X11)
+                    return goOn;
+                if (goal(running, info.info.x11.window, probe)) {
+                    reached = true;
+                    std::fprintf(stderr, "the game reached its goal\n");
+                    std::_Exit(0);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                return goOn;
+            };
+        });
+        std::fprintf(stderr, "the game ended before it reached its goal\n");
+        std::_Exit(7);
+    }
+
+    testing::XvfbServer m_server;
+    Display* m_keeper = nullptr;
+};
+
+// The player leaves full screen (Escape) in a frame slow enough that the window manager iconifies
+// the window (a minimize the player asked of the desktop) before the game acts on the key; the
+// player then picks the window again. SDL told a window manager that had the window iconified
+// nothing (it wrote the property, which a manager reads only as it first maps a window): the window
+// came back full screen while the game drew as windowed. It comes back windowed, drawn at its size.
+TEST_F(ApplicationWindowStateDeathTest, LeavingFullScreenAsTheWindowIsMinimizedEndsWindowed)
+{
+    writeManifest(".", "return { { name = 'SettingsManager' }, { name = 'GameTree' }, { name = 'TaskManager' },"
+                       "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true },"
+                       "         { name = 'Renderer' } }");
+    EXPECT_EXIT(
+        {
+            useServer();
+            DesktopManager manager(false);
+            int step = 0;
+            runUnder(manager, "come back windowed, drawn at its size",
+                     [&](RecordingApp& running, Window id, Display* probe) {
+                         GameWindow* window = running.getWindow().get();
+                         const ShownPlace place = shownPlace(probe, id);
+                         if (step == 0) {
+                             if (!window->isFullscreen() || !manager.holdsFullscreen() || !place.viewable ||
+                                 place.width != 400)
+                                 return false;
+                             // The slow frame: the minimize reaches the manager, which iconifies the
+                             // window, before the game acts on the Escape; SDL has heard nothing yet.
+                             XClientMessageEvent change{};
+                             change.type = ClientMessage;
+                             change.window = id;
+                             change.message_type = XInternAtom(probe, "WM_CHANGE_STATE", False);
+                             change.format = 32;
+                             change.data.l[0] = IconicState;
+                             XSendEvent(probe, DefaultRootWindow(probe), False,
+                                        SubstructureRedirectMask | SubstructureNotifyMask,
+                                        reinterpret_cast<XEvent*>(&change));
+                             XSync(probe, False);
+                             for (int i = 0; i < 5000 && shownPlace(probe, id).viewable; ++i)
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                             window->onEscapePressed();
+                             step = 1;
+                             return false;
+                         }
+                         if (step == 1) {
+                             // The player picks the window once the game idles as minimized.
+                             if (window->isMinimized() && manager.isIconic()) {
+                                 manager.showAgain();
+                                 step = 2;
+                             }
+                             return false;
+                         }
+                         // The drawable the renderer lays the picture out in, as the window reads it.
+                         const iRenderWindow* drawn =
+                             running.getRenderer() ? running.getRenderer()->getWindow() : nullptr;
+                         const bool drawnAtItsSize = drawn && drawn->getClientPixelWidth() == 320 &&
+                                                     drawn->getClientPixelHeight() == 240;
+                         return place.viewable && place.width == 320 && place.height == 240 &&
+                                !manager.holdsFullscreen() && !window->isFullscreen() && !window->isMinimized() &&
+                                drawnAtItsSize;
+                     });
+        },
+        ::testing::ExitedWithCode(0), "the game reached its goal");
+}
+
+// Under a window manager that grants no full screen and puts each window under a title bar where
+// the client asks the window to be, the full-screen game's window covers the screen with its whole
+// picture: given the screen's size under the title, its foot was off the screen and the game took
+// it for full screen.
+TEST_F(ApplicationWindowStateDeathTest, FullScreenUnderAManagerWithoutItShowsTheWholePicture)
+{
+    writeManifest(".", "return { { name = 'SettingsManager' },"
+                       "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true } }");
+    EXPECT_EXIT(
+        {
+            useServer();
+            DesktopManager manager(true);
+            runUnder(manager, "cover the screen with its whole picture",
+                     [&](RecordingApp& running, Window id, Display* probe) {
+                         const ShownPlace place = shownPlace(probe, id);
+                         return place.viewable && place.x == 0 && place.y == 0 && place.width == 400 &&
+                                place.height == 300 && running.getWindow()->isShownFullscreen();
+                     });
+        },
+        ::testing::ExitedWithCode(0), "the game reached its goal");
+}
+
+} // namespace
+} // namespace Ovra
