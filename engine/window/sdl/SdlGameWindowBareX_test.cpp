@@ -42,6 +42,8 @@
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xatom.h>
 
+#include "testing/StandInWindowManager.h"
+
 extern char** environ;
 
 namespace Ovra {
@@ -638,10 +640,10 @@ TEST(SdlGameWindowBareX, DISABLED_FrameDestroyedAsTheGameCloses)
         std::ofstream(report) << "passed\n";
 }
 
-// A window manager of the test's own, on a thread: it takes the map requests of the root's
-// windows and either leaves them unanswered or puts the window into a frame and destroys the
-// frame at once, never mapping either.
-class FrameMaker
+// A window manager of the test's own: it takes the map requests of the root's windows and either
+// leaves them unanswered or puts the window into a frame and destroys the frame at once, never
+// mapping either.
+class FrameMaker final : public testing::StandInWindowManager
 {
 public:
     enum Answer
@@ -652,55 +654,28 @@ public:
     };
     explicit FrameMaker(bool destroyFrames) : m_answer(destroyFrames ? DestroyFrame : Withhold) {}
     explicit FrameMaker(Answer answer) : m_answer(answer) {}
-    ~FrameMaker()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    bool start()
-    {
-        if (!m_display)
-            return false;
-        XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureRedirectMask);
-        XSync(m_display, False);
-        m_thread = std::thread([this] { run(); });
-        return true;
-    }
+    ~FrameMaker() override { stop(); }
     int mapRequests() const { return m_mapRequests; }
 
 private:
-    void run()
+    void handle(const XEvent& e) override
     {
-        while (!m_stop) {
-            while (XPending(m_display)) {
-                XEvent e;
-                XNextEvent(m_display, &e);
-                if (e.type != MapRequest)
-                    continue;
-                ++m_mapRequests;
-                if (m_answer == Withhold)
-                    continue;
-                const Window frame =
-                    XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 330, 260, 0, 0, 0);
-                XReparentWindow(m_display, e.xmaprequest.window, frame, 5, 15);
-                if (m_answer == DestroyFrame)
-                    XDestroyWindow(m_display, frame);
-                else
-                    XMapWindow(m_display, e.xmaprequest.window);
-                XSync(m_display, False);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        if (e.type != MapRequest)
+            return;
+        ++m_mapRequests;
+        if (m_answer == Withhold)
+            return;
+        const Window frame = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 330, 260, 0, 0, 0);
+        XReparentWindow(m_display, e.xmaprequest.window, frame, 5, 15);
+        if (m_answer == DestroyFrame)
+            XDestroyWindow(m_display, frame);
+        else
+            XMapWindow(m_display, e.xmaprequest.window);
+        XSync(m_display, False);
     }
 
-    Display* m_display = XOpenDisplay(nullptr);
     Answer m_answer;
-    std::atomic<bool> m_stop{false};
     std::atomic<int> m_mapRequests{0};
-    std::thread m_thread;
 };
 
 // Run only by AFrameDestroyedAsTheWindowFirstAppearsEndsTheStart, in a copy of this program: the
