@@ -52,7 +52,7 @@ void SdlGameWindow::destroyWindow()
     watchGameWindow(nullptr);
     // SDL hides the window first and waits for its unmap, which a window another program
     // destroyed never gets.
-    runWindowWait(m_window, AwaitedWindowEvent::Unmap, [this] { SDL_DestroyWindow(m_window); });
+    runWindowWait(m_window, AwaitedWindowEvent::Unmap, [this] { SDL_DestroyWindow(m_window); }, *m_clock);
     m_window = nullptr;
     m_drawable = DrawableSize();
     m_translator.setWindowId(0);
@@ -71,13 +71,13 @@ void SdlGameWindow::show()
     // SDL waits for the map, which a window destroyed before it was mapped never gets, nor
     // one whose window manager does not answer.
     if (m_window)
-        runWindowWait(m_window, AwaitedWindowEvent::Map, [this] { SDL_ShowWindow(m_window); });
+        runWindowWait(m_window, AwaitedWindowEvent::Map, [this] { SDL_ShowWindow(m_window); }, *m_clock);
 }
 
 void SdlGameWindow::hide()
 {
     if (m_window)
-        runWindowWait(m_window, AwaitedWindowEvent::Unmap, [this] { SDL_HideWindow(m_window); });
+        runWindowWait(m_window, AwaitedWindowEvent::Unmap, [this] { SDL_HideWindow(m_window); }, *m_clock);
 }
 
 bool SdlGameWindow::isSeenMinimized() const

@@ -65,14 +65,14 @@ public:
     bool dispatchOneEvent() override;
     void handleEvent(const SDL_Event& event);
 
+    // The clock its waits and grace times run on: the program's steady clock, or a test's, set
+    // before the window is made.
+    void setClock(iClock& clock) { m_clock = &clock; }
+
     void* getNativeWindow() const override { return m_window; }
     SDL_Window* getSdlWindow() const { return m_window; }
     uint32_t getWindowId() const;
     void releaseCursors();
-    // The clock the restore's bound and full screen's grace time are judged on; the steady one
-    // unless a test injects its own. Not owned.
-    void setClock(iClock& clock) { m_clock = &clock; }
-    const WindowShowState& getShowState() const { return m_show; }
 
 protected:
     SdlGameWindow(MessageSender* sender, bool fullScreenAllowed);
@@ -127,6 +127,7 @@ private:
     SDL_Cursor* systemCursor(StandardCursor kind);
     SDL_Cursor* colourCursor(const CustomCursor& cursor);
 
+    iClock* m_clock = &steadyClock();
     SDL_Window* m_window = nullptr;
     SdlEventTranslator m_translator;
     OvVector<WindowStep> m_steps;
@@ -148,7 +149,6 @@ private:
     WindowShowState m_show;
     // The window was exposed after it went off the screen; the next frame looks at it again.
     bool m_shownAgain = false;
-    iClock* m_clock = &steadyClock();
 };
 
 } // namespace Ovra
