@@ -44,6 +44,7 @@
 #include "testing/FakeClock.h"
 #include "testing/FakeHardwareProbe.h"
 #include "testing/LoopbackHttpServer.h"
+#include "testing/ScopedEnvironment.h"
 #include "testing/ScopedHeadlessPlatform.h"
 #include "testing/SingleInstanceTestSupport.h"
 #include "widgets/Tooltip.h"
@@ -70,6 +71,7 @@ namespace {
 using testing::ApplicationTest;
 using testing::Phases;
 using testing::RecordingApp;
+using testing::ScopedEnvironment;
 using testing::TempFolder;
 std::string canonical(const std::string& path)
 {
@@ -959,34 +961,6 @@ TEST_F(ApplicationTest, HardwareCheckEntryStopsTheProgramWhenTheMachineFails)
     EXPECT_EQ(platform->getShownBoxes().size(), 1);
     EXPECT_EQ(countPhase("start"), 1);
 }
-
-// Sets an environment variable for one scope (unset with null) and puts the old value back.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        m_had = std::getenv(name) != nullptr;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_had)
-            ::setenv(m_name.c_str(), m_old.c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name;
-    std::string m_old;
-    bool m_had = false;
-};
 
 // SDL falls back on its offscreen driver where it finds no display; a run that did not ask
 // for it must not go on unseen.

@@ -2,6 +2,7 @@
 #include "platform/XdgFolders.h"
 
 #include "platform/Registry.h"
+#include "testing/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -12,33 +13,7 @@
 namespace Ovra {
 namespace {
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using ScopedEnv = testing::ScopedEnvironment;
 
 TEST(XdgFolders, ConfigHomeFollowsTheBaseDirectoryRules)
 {

@@ -49,11 +49,12 @@ void getDesktopSize(int& width, int& height)
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-std::shared_ptr<GameWindow> createGameWindow(MessageSender* sender, const GameWindowSetup& setup)
+std::shared_ptr<GameWindow> createGameWindow(MessageSender* sender, const GameWindowSetup& setup, iClock& clock)
 {
     std::shared_ptr<SdlGameWindow> window = SdlGameWindow::create(sender, setup.fullScreenAllowed);
     if (!window)
         return nullptr;
+    window->setClock(clock);
     if (!window->initialize(setup.title, setup.width, setup.height, setup.unitWidth, setup.unitHeight,
                             setup.builtForWidth, setup.builtForHeight))
         return nullptr;

@@ -2,6 +2,7 @@
 // window from them.
 #pragma once
 
+#include "core/Clock.h"
 #include "core/utf8string.h"
 
 #include <memory>
@@ -37,7 +38,9 @@ GameWindowSetup readGameWindowSetup(const LuaVar& entry, int screenWidth, int sc
 void getDesktopSize(int& width, int& height);
 
 // A window made, centred and shown windowed; full screen comes later through
-// requestFullscreen. Null when no window could be made.
-std::shared_ptr<GameWindow> createGameWindow(MessageSender* sender, const GameWindowSetup& setup);
+// requestFullscreen. Its waits and grace times run on the clock. Null when no window could be
+// made.
+std::shared_ptr<GameWindow> createGameWindow(MessageSender* sender, const GameWindowSetup& setup,
+                                             iClock& clock = steadyClock());
 
 } // namespace Ovra

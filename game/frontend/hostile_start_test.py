@@ -320,7 +320,13 @@ class ForeignLock:
         fcntl.flock(self.lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
         sock_path = os.path.join(folder, name + ".sock")
         self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.listener.bind(sock_path)
+        # Bound through the folder's descriptor: a socket's path holds 107 bytes at most, which a
+        # long TMPDIR's case folder passes.
+        folder_fd = os.open(folder, os.O_PATH | os.O_DIRECTORY)
+        try:
+            self.listener.bind("/proc/self/fd/%d/%s.sock" % (folder_fd, name))
+        finally:
+            os.close(folder_fd)
         os.chmod(sock_path, 0o666)
         self.listener.listen(4)
         self.listener.settimeout(0.2)

@@ -9,6 +9,8 @@
 #include "platform/PlatformServices.h"
 #include "platform/SystemServices.h"
 #include "platform/sdl/SdlPlatformServices.h"
+#include "testing/ProcessListing.h"
+#include "testing/ScopedEnvironment.h"
 #include "testing/TempFolder.h"
 #include "testing/XvfbTesting.h"
 
@@ -35,34 +37,8 @@
 namespace Ovra {
 namespace {
 
-// An environment variable set or unset for a scope, as it was afterwards.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char* name, const char* value) : m_name(name)
-    {
-        const char* before = std::getenv(name);
-        if (before)
-            m_before = before;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_before)
-            setenv(m_name, m_before->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_before;
-};
+using testing::ScopedEnvironment;
+using testing::countRunningInGroup;
 
 // Box programs of the test's own (shell scripts that note each run, then answer, fail or die),
 // the log, and the game's own services and program back afterwards.
@@ -202,29 +178,6 @@ TEST_F(BoxProgramTest, AnAssertionDialogThatCouldNotShowFallsBackOnThePlainBox)
         EXPECT_EQ(logged("could not be shown: Sharing did not work"), c.loggedAsNotShown) << c.body << "\n"
                                                                                           << m_log;
     }
-}
-
-// The processes of the group that still run (a zombie has ended).
-int countRunningInGroup(pid_t group)
-{
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream in(entry.path() / "stat");
-        std::string stat;
-        if (!std::getline(in, stat))
-            continue;
-        // pid (comm) state ppid pgrp ...: comm may hold blanks, so read after its last ')'.
-        const std::size_t close = stat.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        char state = 0;
-        long parent = 0;
-        long processGroup = 0;
-        if (std::sscanf(stat.c_str() + close + 1, " %c %ld %ld", &state, &parent, &processGroup) == 3 &&
-            processGroup == group && state != 'Z' && state != 'X')
-            ++count;
-    }
-    return count;
 }
 
 // Waits, at most the time given, for an event the predicate takes; whether one came.

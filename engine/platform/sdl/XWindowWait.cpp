@@ -32,6 +32,8 @@ std::atomic<unsigned long> g_goneWindow{0};
 // The window SDL waits on and the event type it waits for; 0 while it waits for nothing.
 std::atomic<unsigned long> g_waitWindow{0};
 std::atomic<int> g_waitType{0};
+// Why the last wait for a map, and for an unmap, ended.
+std::atomic<WindowWaitEnd> g_waitEnds[2] = {WindowWaitEnd::NoWaitYet, WindowWaitEnd::NoWaitYet};
 
 // Turns the event into the map or unmap of the window that SDL waits for.
 void makeAwaitedEvent(XEvent& event, int type, Window window)
@@ -169,6 +171,9 @@ public:
     WaitBound(const WaitBound&) = delete;
     WaitBound& operator=(const WaitBound&) = delete;
 
+    // Why SDL was first sent the event; NoWaitYet while it was not.
+    WindowWaitEnd sentFor() const { return m_sentFor; }
+
 private:
     void run(const std::string& displayName, AwaitedWindowEvent awaited, unsigned long window)
     {
@@ -178,10 +183,13 @@ private:
         while (!m_done) {
             // A quit asked for ends the wait at once: a start's, for a window not there yet, and
             // a closing's alike.
-            const bool ask = m_clock.now() >= deadline || QuitSignalScope::received();
+            const bool quit = QuitSignalScope::received();
+            const bool ask = quit || m_clock.now() >= deadline;
             // Sent again until the call returns: one sent as SDL begins its wait was seen missed
             // about once in five under load.
             if (ask) {
+                if (m_sentFor == WindowWaitEnd::NoWaitYet)
+                    m_sentFor = quit ? WindowWaitEnd::QuitSignal : WindowWaitEnd::Bound;
                 lock.unlock();
                 sendAwaitedEvent(displayName, map ? MapNotify : UnmapNotify, window);
                 lock.lock();
@@ -193,6 +201,7 @@ private:
     }
 
     iClock& m_clock;
+    std::atomic<WindowWaitEnd> m_sentFor{WindowWaitEnd::NoWaitYet};
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_done = false;
@@ -333,9 +342,11 @@ void runWindowWait(SDL_Window* window, AwaitedWindowEvent awaited, const std::fu
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     XlibCalls x;
+    std::atomic<WindowWaitEnd>& ended = g_waitEnds[awaited == AwaitedWindowEvent::Map ? 0 : 1];
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
         !info.info.x11.display || !x.find()) {
         call();
+        ended = WindowWaitEnd::Came;
         return;
     }
     Display* display = info.info.x11.display;
@@ -358,11 +369,22 @@ void runWindowWait(SDL_Window* window, AwaitedWindowEvent awaited, const std::fu
         makeAwaitedEvent(awaitedEvent, type, id);
         x.putBackEvent(display, &awaitedEvent);
     }
+    WindowWaitEnd sentFor = WindowWaitEnd::NoWaitYet;
     {
         WaitBound bound(x.displayName(display), awaited, id, clock);
         call();
+        sentFor = bound.sentFor();
     }
     g_waitWindow = 0;
+    if (isXWindowKnownGone(id))
+        ended = WindowWaitEnd::WindowGone;
+    else
+        ended = sentFor == WindowWaitEnd::NoWaitYet ? WindowWaitEnd::Came : sentFor;
+}
+
+WindowWaitEnd lastWindowWaitEnd(AwaitedWindowEvent awaited)
+{
+    return g_waitEnds[awaited == AwaitedWindowEvent::Map ? 0 : 1];
 }
 
 } // namespace Ovra

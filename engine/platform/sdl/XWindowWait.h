@@ -33,6 +33,19 @@ inline constexpr int kUnmapWaitMs = 1000;
 void runWindowWait(SDL_Window* window, AwaitedWindowEvent awaited, const std::function<void()>& call,
                    iClock& clock = steadyClock());
 
+// Why the last wait for that event ended: the event came (off SDL's x11 driver, the call simply
+// returned), the window was gone, or SDL was handed the event at the bound or on a quit signal;
+// NoWaitYet before any wait (not None, which Xlib takes for a macro).
+enum class WindowWaitEnd
+{
+    NoWaitYet,
+    Came,
+    WindowGone,
+    Bound,
+    QuitSignal,
+};
+WindowWaitEnd lastWindowWaitEnd(AwaitedWindowEvent awaited);
+
 // Whether the window shows on the screen, as the server has it; true off SDL's x11 driver. SDL
 // changing a shown window's border waits, with no bound, until the server says it is viewable.
 bool isWindowViewable(SDL_Window* window);

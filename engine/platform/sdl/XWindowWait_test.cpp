@@ -179,6 +179,8 @@ void waitForAnEventNeverMade(SDL_Window* window, AwaitedWindowEvent awaited, con
     steps.join();
     if (failure)
         failChild(failure);
+    if (lastWindowWaitEnd(awaited) != WindowWaitEnd::Bound)
+        failChild("the wait's record does not say it ended at its bound");
 }
 
 // Whether the event is the UnmapNotify of the window the argument points to, as SDL waits for it.
@@ -277,10 +279,13 @@ TEST_F(XWindowWaitOnAServer, AQuitSignalEndsAWaitForAnEventNeverMade)
                     for (int i = 0; i < 5000 && clock.reads() < 2; ++i)
                         std::this_thread::sleep_for(std::chrono::milliseconds(1));
                     ::kill(::getpid(), SIGTERM);
-                    for (int i = 0; i < 3000 && !ended; ++i)
+                    // The clock stands still: a wait the signal does not end never ends. Half a
+                    // minute is far past what a loaded machine takes to end it.
+                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                    while (!ended && std::chrono::steady_clock::now() < deadline)
                         std::this_thread::sleep_for(std::chrono::milliseconds(1));
                     if (!ended)
-                        failChild("the wait went on 3 s after a quit signal");
+                        failChild("the wait went on 30 s after a quit signal");
                 });
                 if (c.awaited == AwaitedWindowEvent::Map)
                     runWindowWait(window, c.awaited, [window] { SDL_ShowWindow(window); }, clock);
@@ -288,6 +293,8 @@ TEST_F(XWindowWaitOnAServer, AQuitSignalEndsAWaitForAnEventNeverMade)
                     runWindowWait(window, c.awaited, waitForUnmap, clock);
                 ended = true;
                 signal.join();
+                if (lastWindowWaitEnd(c.awaited) != WindowWaitEnd::QuitSignal)
+                    failChild("the wait's record does not say the quit signal ended it");
                 std::_Exit(0);
             },
             ::testing::ExitedWithCode(0), "");
@@ -345,6 +352,8 @@ void waitOnAWindowDestroyedBefore(SDL_Window* window, Window id)
     rescue.join();
     if (woken)
         failChild("the wait went on for the destroyed window's unmap");
+    if (lastWindowWaitEnd(AwaitedWindowEvent::Unmap) != WindowWaitEnd::WindowGone)
+        failChild("the wait's record does not say the window was gone");
 }
 
 // A window another program destroyed before the wait began, its DestroyNotify already read into

@@ -52,7 +52,7 @@ void SdlGameWindow::destroyWindow()
     watchGameWindow(nullptr);
     // SDL hides the window first and waits for its unmap, which a window another program
     // destroyed never gets.
-    runWindowWait(m_window, AwaitedWindowEvent::Unmap, [this] { SDL_DestroyWindow(m_window); });
+    runWindowWait(m_window, AwaitedWindowEvent::Unmap, [this] { SDL_DestroyWindow(m_window); }, *m_clock);
     m_window = nullptr;
     m_drawable = DrawableSize();
     m_translator.setWindowId(0);
@@ -71,13 +71,13 @@ void SdlGameWindow::show()
     // SDL waits for the map, which a window destroyed before it was mapped never gets, nor
     // one whose window manager does not answer.
     if (m_window)
-        runWindowWait(m_window, AwaitedWindowEvent::Map, [this] { SDL_ShowWindow(m_window); });
+        runWindowWait(m_window, AwaitedWindowEvent::Map, [this] { SDL_ShowWindow(m_window); }, *m_clock);
 }
 
 void SdlGameWindow::hide()
 {
     if (m_window)
-        runWindowWait(m_window, AwaitedWindowEvent::Unmap, [this] { SDL_HideWindow(m_window); });
+        runWindowWait(m_window, AwaitedWindowEvent::Unmap, [this] { SDL_HideWindow(m_window); }, *m_clock);
 }
 
 // How long a restore is waited for before what follows it goes on over a window still hidden,
@@ -99,7 +99,7 @@ void SdlGameWindow::setMinimized(bool minimized)
     // (the Minimized step). Without a window manager it never is, and a game that idled as
     // minimized would stop drawing and hearing clicks.
     m_restoreAsked = false;
-    m_restoreAskedAt = minimized ? 0 : std::max<uint32_t>(SDL_GetTicks(), 1);
+    m_restoreAskedAt = minimized ? 0 : std::max<uint32_t>(ticks(), 1);
     const bool seenMinimized = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0;
     if (minimized) {
         m_minimizeAsked = !seenMinimized;
@@ -115,7 +115,7 @@ void SdlGameWindow::setMinimized(bool minimized)
 
 bool SdlGameWindow::isRestoreOnItsWay() const
 {
-    if (!m_window || m_restoreAskedAt == 0 || SDL_GetTicks() - m_restoreAskedAt >= RestoreWaitMs)
+    if (!m_window || m_restoreAskedAt == 0 || ticks() - m_restoreAskedAt >= RestoreWaitMs)
         return false;
     // A window manager may say the window is restored before it maps it again.
     return m_restoreAsked || (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0 || !m_exposed;
@@ -131,7 +131,7 @@ bool SdlGameWindow::isRestorePending() const
     // game draws nothing while a box of its is up. A window the server never showed again (no
     // window manager to hide it, or one that withholds the map) is not waited for past the bound,
     // nor a game that draws no frame in as long once it is shown.
-    if (!m_exposed || SDL_GetTicks() - std::max(m_restoreAskedAt, m_exposedAt) >= RestoreWaitMs)
+    if (!m_exposed || ticks() - std::max(m_restoreAskedAt, m_exposedAt) >= RestoreWaitMs)
         return false;
     // A game that never swapped a frame has none to wait for.
     if (m_framesSwapped > 0 && m_framesSinceExposed < FramesAfterRestore)
@@ -264,7 +264,7 @@ constexpr uint32_t FullscreenGraceMs = 1000;
 bool SdlGameWindow::applyFullscreen(bool fullscreen)
 {
     // Marked 0 when judged, so a tick count of 0 is taken as 1.
-    m_fullscreenAskedAt = fullscreen ? std::max<uint32_t>(SDL_GetTicks(), 1) : 0;
+    m_fullscreenAskedAt = fullscreen ? std::max<uint32_t>(ticks(), 1) : 0;
     if (!m_window)
         return createWindow();
     if (!fullscreen && m_borderlessFullscreen) {
@@ -300,7 +300,7 @@ void SdlGameWindow::afterEvents()
 
 void SdlGameWindow::checkFullscreenGranted()
 {
-    if (m_fullscreenAskedAt == 0 || !m_window || SDL_GetTicks() - m_fullscreenAskedAt < FullscreenGraceMs)
+    if (m_fullscreenAskedAt == 0 || !m_window || ticks() - m_fullscreenAskedAt < FullscreenGraceMs)
         return;
     m_fullscreenAskedAt = 0;
     if (!isFullscreen() || m_borderlessFullscreen || isShownFullscreen())
@@ -308,7 +308,7 @@ void SdlGameWindow::checkFullscreenGranted()
     // A window the window manager has not mapped yet (SDL's wait for it was cut short) is
     // covered once it shows: SDL would wait for it without end to change its border.
     if (!isWindowViewable(m_window)) {
-        m_fullscreenAskedAt = std::max<uint32_t>(SDL_GetTicks(), 1);
+        m_fullscreenAskedAt = std::max<uint32_t>(ticks(), 1);
         return;
     }
     debugLog("SdlGameWindow", "full screen was not granted (no window manager?); the window covers the display");
@@ -327,7 +327,7 @@ void SdlGameWindow::coverDisplay()
     // is viewable: one the window manager iconified meanwhile (SDL has not heard yet) is covered
     // once it shows again.
     if (!runWhileViewable(m_window, [this] { SDL_SetWindowBordered(m_window, SDL_FALSE); })) {
-        m_fullscreenAskedAt = std::max<uint32_t>(SDL_GetTicks(), 1);
+        m_fullscreenAskedAt = std::max<uint32_t>(ticks(), 1);
         return;
     }
     SDL_SetWindowPosition(m_window, bounds.x, bounds.y);
@@ -406,7 +406,7 @@ void SdlGameWindow::handleEvent(const SDL_Event& event)
         case SDL_WINDOWEVENT_EXPOSED:
             // Drawn from the next swap on; what was swapped before is gone or covered.
             m_exposed = true;
-            m_exposedAt = std::max<uint32_t>(SDL_GetTicks(), 1);
+            m_exposedAt = std::max<uint32_t>(ticks(), 1);
             m_framesSinceExposed = 0;
             break;
         default:

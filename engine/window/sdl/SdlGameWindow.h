@@ -2,6 +2,7 @@
 // SDL's events and turns them into engine messages.
 #pragma once
 
+#include "core/Clock.h"
 #include "platform/sdl/SdlDrawableSize.h"
 #include "platform/sdl/SdlGLContext.h"
 #include "render/iRenderWindow.h"
@@ -63,6 +64,10 @@ public:
     bool dispatchOneEvent() override;
     void handleEvent(const SDL_Event& event);
 
+    // The clock its waits and grace times run on: the program's steady clock, or a test's, set
+    // before the window is made.
+    void setClock(iClock& clock) { m_clock = &clock; }
+
     void* getNativeWindow() const override { return m_window; }
     SDL_Window* getSdlWindow() const { return m_window; }
     uint32_t getWindowId() const;
@@ -109,6 +114,10 @@ private:
     SDL_Cursor* systemCursor(StandardCursor kind);
     SDL_Cursor* colourCursor(const CustomCursor& cursor);
 
+    // The ticks the times below are kept in: milliseconds on the window's clock, cut to 32 bits.
+    uint32_t ticks() const { return static_cast<uint32_t>(m_clock->now()); }
+
+    iClock* m_clock = &steadyClock();
     SDL_Window* m_window = nullptr;
     SdlEventTranslator m_translator;
     OvVector<WindowStep> m_steps;

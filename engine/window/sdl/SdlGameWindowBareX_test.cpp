@@ -14,6 +14,7 @@
 #include "render/Renderer.h"
 #include "render/RendererChoice.h"
 #include "render/gl/GlHardwareProbe.h"
+#include "testing/FakeClock.h"
 #include "testing/XvfbTesting.h"
 #include "window/GameWindowSetup.h"
 #include "testing/SpawnArguments.h"
@@ -30,6 +31,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -41,6 +43,8 @@
 // Xlib's macros (None, Status, Bool) stay out of the engine's headers above.
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xatom.h>
+
+#include "testing/StandInWindowManager.h"
 
 extern char** environ;
 
@@ -260,7 +264,10 @@ TEST(SdlGameWindowBareX, DISABLED_LayoutFollowsTheRealDrawable)
     GameWindowSetup setup;
     setup.width = setup.unitWidth = setup.builtForWidth = 320;
     setup.height = setup.unitHeight = setup.builtForHeight = 240;
-    auto window = std::dynamic_pointer_cast<SdlGameWindow>(createGameWindow(&sender, setup));
+    // The window's clock stands still until the case lets the grace time pass: however long a
+    // busy machine takes over the steps, none of its requests is judged before.
+    Testing::SharedFakeClock clock;
+    auto window = std::dynamic_pointer_cast<SdlGameWindow>(createGameWindow(&sender, setup, clock));
     ASSERT_NE(window, nullptr) << SDL_GetError();
     ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
     std::shared_ptr<Renderer> renderer = createRenderer(window.get(), &sender);
@@ -295,8 +302,9 @@ TEST(SdlGameWindowBareX, DISABLED_LayoutFollowsTheRealDrawable)
     }
     EXPECT_FALSE(window->isShownFullscreen()) << "asked for, not granted yet";
 
-    // Once the grace time is over, the window covers the screen itself, without a frame, and
-    // the game is laid out in the screen; Escape puts the window back.
+    // Once the grace time (a second) is over, the window covers the screen itself, without a
+    // frame, and the game is laid out in the screen; Escape puts the window back.
+    clock.advance(1000);
     const struct
     {
         const char* what;
@@ -334,12 +342,12 @@ struct XGameWindow
     Display* display = nullptr;
     Window id = 0;
 
-    XGameWindow()
+    explicit XGameWindow(iClock& clock = steadyClock())
     {
         GameWindowSetup setup;
         setup.width = setup.unitWidth = setup.builtForWidth = 320;
         setup.height = setup.unitHeight = setup.builtForHeight = 240;
-        window = std::dynamic_pointer_cast<SdlGameWindow>(createGameWindow(&sender, setup));
+        window = std::dynamic_pointer_cast<SdlGameWindow>(createGameWindow(&sender, setup, clock));
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         if (window && SDL_GetWindowWMInfo(window->getSdlWindow(), &info) && info.subsystem == SDL_SYSWM_X11) {
@@ -638,10 +646,10 @@ TEST(SdlGameWindowBareX, DISABLED_FrameDestroyedAsTheGameCloses)
         std::ofstream(report) << "passed\n";
 }
 
-// A window manager of the test's own, on a thread: it takes the map requests of the root's
-// windows and either leaves them unanswered or puts the window into a frame and destroys the
-// frame at once, never mapping either.
-class FrameMaker
+// A window manager of the test's own: it takes the map requests of the root's windows and either
+// leaves them unanswered or puts the window into a frame and destroys the frame at once, never
+// mapping either.
+class FrameMaker final : public testing::StandInWindowManager
 {
 public:
     enum Answer
@@ -652,55 +660,28 @@ public:
     };
     explicit FrameMaker(bool destroyFrames) : m_answer(destroyFrames ? DestroyFrame : Withhold) {}
     explicit FrameMaker(Answer answer) : m_answer(answer) {}
-    ~FrameMaker()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    bool start()
-    {
-        if (!m_display)
-            return false;
-        XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureRedirectMask);
-        XSync(m_display, False);
-        m_thread = std::thread([this] { run(); });
-        return true;
-    }
+    ~FrameMaker() override { stop(); }
     int mapRequests() const { return m_mapRequests; }
 
 private:
-    void run()
+    void handle(const XEvent& e) override
     {
-        while (!m_stop) {
-            while (XPending(m_display)) {
-                XEvent e;
-                XNextEvent(m_display, &e);
-                if (e.type != MapRequest)
-                    continue;
-                ++m_mapRequests;
-                if (m_answer == Withhold)
-                    continue;
-                const Window frame =
-                    XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 330, 260, 0, 0, 0);
-                XReparentWindow(m_display, e.xmaprequest.window, frame, 5, 15);
-                if (m_answer == DestroyFrame)
-                    XDestroyWindow(m_display, frame);
-                else
-                    XMapWindow(m_display, e.xmaprequest.window);
-                XSync(m_display, False);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        if (e.type != MapRequest)
+            return;
+        ++m_mapRequests;
+        if (m_answer == Withhold)
+            return;
+        const Window frame = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 330, 260, 0, 0, 0);
+        XReparentWindow(m_display, e.xmaprequest.window, frame, 5, 15);
+        if (m_answer == DestroyFrame)
+            XDestroyWindow(m_display, frame);
+        else
+            XMapWindow(m_display, e.xmaprequest.window);
+        XSync(m_display, False);
     }
 
-    Display* m_display = XOpenDisplay(nullptr);
     Answer m_answer;
-    std::atomic<bool> m_stop{false};
     std::atomic<int> m_mapRequests{0};
-    std::thread m_thread;
 };
 
 // Run only by AFrameDestroyedAsTheWindowFirstAppearsEndsTheStart, in a copy of this program: the
@@ -868,7 +849,9 @@ TEST(SdlGameWindowBareX, DISABLED_FullScreenOnAWindowOffTheScreen)
         std::ofstream(report) << "passed\n";
 }
 
-// Run only by AQuitSignalEndsTheWaitForAWindowNeverMapped, in a copy of this program.
+// Run only by AQuitSignalEndsTheWaitForAWindowNeverMapped, in a copy of this program. The window's
+// clock stands still, so the map's wait has no bound: only the quit can end it, and the window's
+// own record says what did. A wait the quit does not end is ended with the copy, after a minute.
 TEST(SdlGameWindowBareX, DISABLED_QuitSignalWhileTheWindowIsNotMapped)
 {
     const char* report = std::getenv(BareXReportVariable);
@@ -877,28 +860,34 @@ TEST(SdlGameWindowBareX, DISABLED_QuitSignalWhileTheWindowIsNotMapped)
     ASSERT_TRUE(manager.start());
     QuitSignalScope quitSignals;
     // The signal once the window manager holds the window's map request: the start then waits
-    // for the map.
-    std::atomic<std::chrono::steady_clock::rep> signalled{0};
-    std::thread quit([&manager, &signalled] {
+    // for the map. Half a minute on is far past what a loaded machine takes to end the wait.
+    std::atomic<bool> started{false};
+    std::thread quit([&manager, &started] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (manager.mapRequests() == 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        signalled = std::chrono::steady_clock::now().time_since_epoch().count();
         ::kill(::getpid(), SIGTERM);
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!started && std::chrono::steady_clock::now() < bound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!started) {
+            std::fprintf(stderr, "the start still waited for the map 30 s after the quit signal\n");
+            std::_Exit(3);
+        }
     });
+    Testing::SharedFakeClock clock;
     {
-        XGameWindow game;
+        XGameWindow game(clock);
+        started = true;
         quit.join();
         ASSERT_NE(game.window, nullptr) << SDL_GetError();
         EXPECT_EQ(manager.mapRequests(), 1) << "no map request in 30 s";
         EXPECT_TRUE(QuitSignalScope::received());
+        EXPECT_EQ(lastWindowWaitEnd(AwaitedWindowEvent::Map), WindowWaitEnd::QuitSignal)
+            << "the map's wait ended otherwise (1 the map came, 2 the window went, 3 the bound)";
         // Its closing does not wait for the window either.
         game.window->destroyWindow();
     }
-    // The map's wait is 5 s; ended by the signal, the start and the closing take a fraction.
-    const std::chrono::steady_clock::time_point at{std::chrono::steady_clock::duration(signalled.load())};
-    EXPECT_LT(std::chrono::steady_clock::now() - at, std::chrono::milliseconds(2500))
-        << "the start waited past the quit signal";
     if (!::testing::Test::HasFailure())
         std::ofstream(report) << "passed\n";
 }

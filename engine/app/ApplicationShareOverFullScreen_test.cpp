@@ -1,0 +1,475 @@
+// A share over the full-screen game on a real X server, under a window manager of the test's own:
+// the game minimizes as the window system does, and a failed share is told over the game shown
+// and drawn again. Each case's game runs in a child process.
+#include "app/Application.h"
+
+#include "platform/SystemServices.h"
+#include "render/Renderer.h"
+#include "window/GameWindow.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Xlib's macros (None, Status, Bool) after the engine's headers.
+#include "testing/ApplicationOnAServer.h"
+#include "testing/StandInWindowManager.h"
+#include "testing/XClientTesting.h"
+
+#include <SDL2/SDL_syswm.h>
+
+namespace Ovra {
+namespace {
+
+using testing::ApplicationOnAServerDeathTest;
+using testing::RecordingApp;
+using testing::WindowShown;
+using testing::coversScreen;
+using testing::windowShown;
+
+// A window manager of the test's own: it maps the windows that ask to be mapped and iconifies
+// (unmaps, WM_STATE iconic, _NET_WM_STATE hidden) those that ask for that, as a desktop's does.
+class IconifyingWindowManager final : public testing::StandInWindowManager
+{
+public:
+    ~IconifyingWindowManager() override { stop(); }
+    int iconified() const { return m_iconified; }
+
+    // What it does with a window that asks to be mapped again (restored from its icon): map it at
+    // once; hold the map back until release(), as a busy desktop may; or, with the window put in a
+    // frame of its own when first mapped, map the window at once and its frame only on release(),
+    // as a reparenting one does: the window is mapped (SDL says restored) but not yet viewable;
+    // or map it at once where a decorated window stands, off the screen's corner, and put it back
+    // over the screen only on release(), as a desktop restoring a full-screen window may.
+    // Chosen before start().
+    enum class Restore
+    {
+        AtOnce,
+        Held,
+        FrameLast,
+        PlacedLast,
+    };
+    void setRestore(Restore how) { m_restore = how; }
+    // Grants full screen as a desktop's does: a window that asks for it (or is mapped asking for
+    // it) is made the size of the screen. Chosen before start().
+    void grantFullscreen() { m_grantFullscreen = true; }
+    // Whether a restore is held back now.
+    bool holding() const { return m_held != 0; }
+    void release() { m_release = true; }
+
+private:
+    bool asksFullscreen(Window window)
+    {
+        const std::vector<Atom> states = netStates(window);
+        return std::find(states.begin(), states.end(), m_fullscreen) != states.end();
+    }
+    // A window mapped off the screen's corner that is put back over the screen only on release:
+    // what it asks meanwhile (SDL asks for full screen again as the window is restored) waits.
+    bool placingLater(Window window) const { return m_restore == Restore::PlacedLast && m_held == window; }
+    // A frame the size of the screen, taking the window's map requests as the root does.
+    void putInFrame(Window window)
+    {
+        XWindowAttributes root{};
+        XGetWindowAttributes(m_display, DefaultRootWindow(m_display), &root);
+        m_frame = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, root.width, root.height, 0, 0, 0);
+        XSelectInput(m_display, m_frame, SubstructureRedirectMask);
+        XAddToSaveSet(m_display, window);
+        XReparentWindow(m_display, window, m_frame, 0, 0);
+    }
+    void map(Window window)
+    {
+        XMapWindow(m_display, window);
+        if (m_frame != 0)
+            XMapRaised(m_display, m_frame);
+        giveFocus(window);
+    }
+    void handle(const XEvent& e) override
+    {
+        if (e.type == MapRequest) {
+            const Window window = e.xmaprequest.window;
+            const bool again = std::find(m_mapped.begin(), m_mapped.end(), window) != m_mapped.end();
+            if (!again) {
+                m_mapped.push_back(window);
+                if (m_grantFullscreen && asksFullscreen(window))
+                    coverScreen(window);
+                if (m_restore == Restore::FrameLast)
+                    putInFrame(window);
+            }
+            if (again && m_restore != Restore::AtOnce) {
+                if (m_restore == Restore::FrameLast) {
+                    setState(window, NormalState);
+                    XMapWindow(m_display, window);
+                } else if (m_restore == Restore::PlacedLast) {
+                    XMoveWindow(m_display, window, 1, 20);
+                    setState(window, NormalState);
+                    map(window);
+                }
+                m_held = window;
+            } else {
+                setState(window, NormalState);
+                map(window);
+            }
+        } else if (e.type == ConfigureRequest && placingLater(e.xconfigurerequest.window)) {
+            // Put over the screen on release.
+        } else if (e.type == ConfigureRequest) {
+            configureAsAsked(e.xconfigurerequest);
+        } else if (m_grantFullscreen && e.type == ClientMessage && e.xclient.message_type == m_netState &&
+                   e.xclient.data.l[0] != 0 &&
+                   (static_cast<Atom>(e.xclient.data.l[1]) == m_fullscreen ||
+                    static_cast<Atom>(e.xclient.data.l[2]) == m_fullscreen)) {
+            if (!placingLater(e.xclient.window))
+                coverScreen(e.xclient.window);
+        } else if (e.type == ClientMessage && e.xclient.message_type == m_changeState &&
+                   e.xclient.data.l[0] == IconicState) {
+            setState(e.xclient.window, IconicState);
+            XUnmapWindow(m_display, e.xclient.window);
+            if (m_frame != 0)
+                XUnmapWindow(m_display, m_frame);
+            ++m_iconified;
+        }
+    }
+    void betweenEvents() override
+    {
+        if (m_held == 0 || !m_release)
+            return;
+        if (m_restore == Restore::PlacedLast) {
+            coverScreen(m_held);
+        } else {
+            setState(m_held, NormalState);
+            map(m_held);
+        }
+        m_held = 0;
+        m_release = false;
+    }
+
+    bool m_grantFullscreen = false;
+    std::atomic<int> m_iconified{0};
+    std::atomic<Restore> m_restore{Restore::AtOnce};
+    std::vector<Window> m_mapped;
+    std::atomic<Window> m_held{0};
+    Window m_frame = 0;
+    std::atomic<bool> m_release{false};
+};
+
+// The child's window manager, for the game's frames to ask.
+IconifyingWindowManager* g_manager = nullptr;
+
+// A share over the full-screen game: the opener (xdg-open, found on PATH) has ended by the next
+// pass of the main loop, which hears how. The game idles as minimized only while the window
+// system has it minimized, and an opener that failed brings the window back, whenever the
+// minimize lands: SDL ignored a restore of a window it had not yet seen minimized.
+TEST_F(ApplicationOnAServerDeathTest, AShareOverTheFullScreenGameMinimizesItOnlyAsTheWindowSystemDoes)
+{
+    writeManifest(".", "return { { name = 'SettingsManager' },"
+                       "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true } }");
+    struct Case
+    {
+        const char* name;
+        bool manager;
+        const char* opener;
+        int shares;
+        // After each share: the window is iconic, and the game minimized.
+        bool iconic;
+        bool minimized;
+    };
+    const Case cases[] = {
+        {"an opener that fails at once, under a window manager", true, "exit 1", 12, false, false},
+        {"an opener that works, under a window manager", true, "exit 0", 1, true, true},
+        {"an opener that works, without a window manager", false, "exit 0", 1, false, false},
+        {"an opener that fails at once, without a window manager", false, "exit 1", 2, false, false},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The settings of a case's game, full screen or not, are not the next one's.
+        const std::string dataHome = m_dataHome / ("case" + std::to_string(++index));
+        m_temp->write("path/xdg-open", std::string("#!/bin/sh\n") + c.opener + "\n");
+        ::chmod((*m_temp / "path/xdg-open").c_str(), 0700);
+        const auto shareOften = [&c](RecordingApp& app) {
+            app.realWindow = true;
+            app.onFrame = [&c](RecordingApp& running, int frame) {
+                if (frame < 3)
+                    return running.stepLoop();
+                GameWindow* window = running.getWindow().get();
+                SDL_SysWMinfo info;
+                SDL_VERSION(&info.version);
+                Display* probe = XOpenDisplay(nullptr);
+                if (!window || !probe || !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window->getNativeWindow()), &info) ||
+                    info.subsystem != SDL_SYSWM_X11 || !window->isFullscreen()) {
+                    std::fprintf(stderr, "no full-screen game window on the server (window %d, full screen %d)\n",
+                                 window != nullptr, window && window->isFullscreen());
+                    std::_Exit(2);
+                }
+                // Without a window manager the minimize asked for comes to nothing: it has been
+                // heard once the server has handed it out (to this client too) and SDL has been
+                // pumped since.
+                XSelectInput(probe, DefaultRootWindow(probe), SubstructureNotifyMask);
+                const Atom changeState = XInternAtom(probe, "WM_CHANGE_STATE", False);
+                int minimizesAsked = 0;
+                int told = 0;
+                // Failures told while the window was still off the screen: the box the game puts
+                // up then would stand on a bare desktop.
+                int toldHidden = 0;
+                const auto tell = [&](const utf8string&) {
+                    ++told;
+                    const WindowShown now = windowShown(probe, info.info.x11.window);
+                    if (now.iconic || !now.viewable)
+                        ++toldHidden;
+                };
+                int unexpected = 0;
+                const bool opened = std::string(c.opener) == "exit 0";
+                for (int share = 0; share < c.shares; ++share) {
+                    const int result = shellOpen(window, "https://example.com/", "", "", tell);
+                    if (!shellOpenSucceeded(result))
+                        std::_Exit(4);
+                    // The opener has ended; the main loop has not heard of it yet.
+                    siginfo_t ended{};
+                    if (::waitid(P_ALL, 0, &ended, WEXITED | WNOWAIT) != 0)
+                        std::_Exit(5);
+                    WindowShown shown;
+                    int pass = 0;
+                    int askedAtPass = -1;
+                    for (; pass < 1500; ++pass) {
+                        running.stepLoop();
+                        XSync(info.info.x11.display, False);
+                        while (XPending(probe)) {
+                            XEvent e;
+                            XNextEvent(probe, &e);
+                            if (e.type == ClientMessage && e.xclient.message_type == changeState &&
+                                e.xclient.window == info.info.x11.window && e.xclient.data.l[0] == IconicState)
+                                ++minimizesAsked;
+                        }
+                        if (askedAtPass < 0 && minimizesAsked > share)
+                            askedAtPass = pass;
+                        shown = windowShown(probe, info.info.x11.window);
+                        // And SDL has seen the window as it is: a share made before SDL saw the window
+                        // back would find it minimized still.
+                        const bool heard = (c.manager ? g_manager->iconified() > share
+                                                      : askedAtPass >= 0 && pass > askedAtPass) &&
+                                           ((SDL_GetWindowFlags(static_cast<SDL_Window*>(window->getNativeWindow())) &
+                                             SDL_WINDOW_MINIMIZED) != 0) == c.iconic;
+                        if (heard && shown.iconic == c.iconic && shown.viewable == !c.iconic &&
+                            window->isMinimized() == c.minimized && (opened || told > share))
+                            break;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    }
+                    // Each share minimized the window again, where a window manager can.
+                    const int iconified = c.manager ? g_manager->iconified() : 0;
+                    if (iconified != (c.manager ? share + 1 : 0) || shown.iconic != c.iconic ||
+                        shown.viewable == c.iconic || window->isMinimized() != c.minimized) {
+                        std::fprintf(stderr, "share %d: iconified %d times, iconic %d, viewable %d, minimized %d after %d passes\n",
+                                     share, iconified, shown.iconic, shown.viewable, window->isMinimized(), pass);
+                        ++unexpected;
+                    }
+                }
+                XCloseDisplay(probe);
+                std::fprintf(stderr, "%d of %d shares ended otherwise; told %d, %d of them over a hidden window\n",
+                             unexpected, c.shares, told, toldHidden);
+                std::_Exit(unexpected == 0 && toldHidden == 0 && told == (opened ? 0 : c.shares) ? 0 : 3);
+            };
+        };
+        EXPECT_EXIT(
+            {
+                useServer();
+                useDataHome(dataHome);
+                const std::string path = *m_temp / "path";
+                ::setenv("PATH", (path + ":" + std::getenv("PATH")).c_str(), 1);
+                IconifyingWindowManager manager;
+                if (c.manager && !manager.start())
+                    std::_Exit(6);
+                g_manager = &manager;
+                runApp(shareOften);
+                std::_Exit(7);
+            },
+            ::testing::ExitedWithCode(0), "0 of [0-9]+ shares ended otherwise");
+    }
+}
+
+// The pixel the server shows at the middle of the window, as another client reads it back.
+unsigned long pixelShownAtMiddle(Display* probe, Window window)
+{
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(probe, window, &attributes))
+        return ~0ul;
+    const unsigned long pixel = testing::pixelAt(probe, window, attributes.width / 2, attributes.height / 2);
+    return pixel == ~0ul ? pixel : pixel & 0xFFFFFFul;
+}
+
+// A failed share over the full-screen game that draws: its failure is told (and its box shown)
+// only over a frame the game drew once the server showed the window again where the window
+// manager leaves it, and soon after: the window system's "restored" may come before the map, a
+// window mapped again has lost its picture, and one put back over the screen after its map loses
+// what was drawn before. A focus's loss told meanwhile (a full-screen game minimizes itself on it)
+// leaves the restore on its way.
+TEST_F(ApplicationOnAServerDeathTest, AFailedShareIsToldOverTheGameDrawnAgainOnceTheServerShowsIt)
+{
+    writeManifest(".", "return { { name = 'SettingsManager' }, { name = 'GameTree' }, { name = 'TaskManager' },"
+                       "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true },"
+                       "         { name = 'Renderer' } }");
+    using Restore = IconifyingWindowManager::Restore;
+    struct Case
+    {
+        const char* name;
+        Restore restore;
+        // The held restore is let go once the game heard the focus lost, else a few passes after
+        // SDL said the window restored (passes that draw into a window not shown), or once the
+        // window mapped off the screen's corner has been drawn in.
+        bool afterFocusLoss;
+    };
+    const Case cases[] = {
+        {"a manager that maps at once", Restore::AtOnce, false},
+        {"a manager that maps the window before its frame", Restore::FrameLast, false},
+        {"the focus's loss told while the restore is held", Restore::Held, true},
+        {"the focus's loss told while the window is mapped in a frame still hidden", Restore::FrameLast, true},
+        {"a manager that maps the window off the screen's corner, then covers the screen", Restore::PlacedLast,
+         false},
+    };
+    m_temp->write("path/xdg-open", "#!/bin/sh\nexit 1\n");
+    ::chmod((*m_temp / "path/xdg-open").c_str(), 0700);
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dataHome = m_dataHome / ("drawn" + std::to_string(++index));
+        const auto shareOnce = [&c](RecordingApp& app) {
+            app.realWindow = true;
+            app.onFrame = [&c](RecordingApp& running, int frame) {
+                const Color blue(1.0f, 0.0f, 0.0f, 1.0f);
+                const Color green(1.0f, 0.0f, 1.0f, 0.0f);
+                if (running.getRenderer())
+                    running.getRenderer()->setClearColor(blue);
+                if (frame < 3)
+                    return running.stepLoop();
+                GameWindow* window = running.getWindow().get();
+                SDL_SysWMinfo info;
+                SDL_VERSION(&info.version);
+                Display* probe = XOpenDisplay(nullptr);
+                if (!window || !probe || !running.getRenderer() ||
+                    !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window->getNativeWindow()), &info) ||
+                    info.subsystem != SDL_SYSWM_X11 || !window->isFullscreen() || !window->isActive()) {
+                    std::fprintf(stderr, "no active full-screen game window drawn on the server\n");
+                    std::_Exit(2);
+                }
+                const Window shownWindow = info.info.x11.window;
+                using Clock = std::chrono::steady_clock;
+                // Passes of the main loop ended since another client saw the window back over the
+                // screen, and since it saw it mapped again.
+                int passesBack = -1;
+                int passesMapped = 0;
+                struct Told
+                {
+                    bool done = false;
+                    WindowShown shown;
+                    bool coversScreen = false;
+                    unsigned long pixel = 0;
+                    int passesAfterBack = 0;
+                } told;
+                const auto tell = [&](const utf8string&) {
+                    told.done = true;
+                    told.shown = windowShown(probe, shownWindow);
+                    told.coversScreen = coversScreen(probe, shownWindow);
+                    told.pixel = pixelShownAtMiddle(probe, shownWindow);
+                    told.passesAfterBack = passesBack;
+                };
+                if (!shellOpenSucceeded(shellOpen(window, "https://example.com/", "", "", tell)))
+                    std::_Exit(4);
+                bool iconified = false;
+                int passesRestored = 0;
+                Clock::time_point heldAt{};
+                const Clock::time_point start = Clock::now();
+                while (!told.done && Clock::now() - start < std::chrono::seconds(20)) {
+                    running.stepLoop();
+                    XSync(info.info.x11.display, False);
+                    const WindowShown shown = windowShown(probe, shownWindow);
+                    // Green from the iconify on: what the server shows green was drawn after it.
+                    if (shown.iconic && !iconified) {
+                        iconified = true;
+                        running.getRenderer()->setClearColor(green);
+                    }
+                    // Back where the window manager leaves it: over the screen.
+                    if (passesBack >= 0)
+                        ++passesBack;
+                    else if (iconified && shown.viewable && !shown.iconic && coversScreen(probe, shownWindow))
+                        passesBack = 0;
+                    if (iconified && shown.viewable && !shown.iconic)
+                        ++passesMapped;
+                    if (g_manager->holding()) {
+                        if (heldAt == Clock::time_point{})
+                            heldAt = Clock::now();
+                        const bool sdlRestored =
+                            (SDL_GetWindowFlags(static_cast<SDL_Window*>(window->getNativeWindow())) &
+                             SDL_WINDOW_MINIMIZED) == 0;
+                        passesRestored = sdlRestored ? passesRestored + 1 : 0;
+                        if (c.afterFocusLoss && !window->isActive() && Clock::now() - heldAt > std::chrono::milliseconds(600)) {
+                            // Past most of the second a restore is waited for: this start tells nothing.
+                            std::fprintf(stderr, "the focus's loss came too late to try\n");
+                            std::_Exit(8);
+                        }
+                        // A window mapped off the screen's corner is left there for passes
+                        // enough to draw into it more than once.
+                        if (c.afterFocusLoss                   ? !window->isActive()
+                            : c.restore == Restore::PlacedLast ? passesMapped > 20
+                                                               : passesRestored > 10)
+                            g_manager->release();
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+                const WindowShown now = windowShown(probe, shownWindow);
+                XCloseDisplay(probe);
+                const bool drawn = told.pixel == 0x00FF00ul;
+                std::fprintf(stderr,
+                             "told %d: viewable %d, iconic %d, covering the screen %d, pixel %06lx, %d passes "
+                             "after the window was back; iconified %d times, iconic now %d\n",
+                             told.done, told.shown.viewable, told.shown.iconic, told.coversScreen, told.pixel,
+                             told.passesAfterBack,
+                             g_manager->iconified(), now.iconic);
+                // The frames it waits for are the passes that draw them, not the second a window
+                // system that never shows the window is waited for.
+                const bool ok = told.done && told.shown.viewable && !told.shown.iconic && told.coversScreen && drawn &&
+                                told.passesAfterBack <= 20 && g_manager->iconified() == 1 && !now.iconic;
+                std::fprintf(stderr, ok ? "told over the game drawn again\n" : "told otherwise\n");
+                std::_Exit(ok ? 0 : 3);
+            };
+        };
+        // A start whose focus's loss came too late (a machine busy for most of a second) is
+        // made again.
+        int status = -1;
+        for (int start = 0; start < 5; ++start) {
+            const pid_t game = fork();
+            ASSERT_GE(game, 0);
+            if (game == 0) {
+                useServer();
+                ::setenv("XDG_DATA_HOME", (dataHome + "/start" + std::to_string(start)).c_str(), 1);
+                setRegistryRootFolder(RegistryRoot::LocalMachine, (dataHome + "/machine").c_str());
+                setRegistryRootFolder(RegistryRoot::CurrentUser, (dataHome + "/user").c_str());
+                const std::string path = *m_temp / "path";
+                ::setenv("PATH", (path + ":" + std::getenv("PATH")).c_str(), 1);
+                IconifyingWindowManager manager;
+                manager.setRestore(c.restore);
+                manager.grantFullscreen();
+                if (!manager.start())
+                    std::_Exit(6);
+                g_manager = &manager;
+                runApp(shareOnce);
+                std::_Exit(7);
+            }
+            ASSERT_EQ(waitpid(game, &status, 0), game);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 8)
+                break;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "; the game's lines above";
+    }
+}
+
+} // namespace
+} // namespace Ovra
