@@ -86,15 +86,16 @@ TEST(SdlPlatformServices, AClosedBoxLeavesNoFocusChangeNorInputBehindButEveryOth
     EXPECT_EQ(kept, expected);
 }
 
-// The box's window went at its unmap (or its destroy, with no unmap heard) among the game's X
-// events, which SDL queues each before the events it makes of it: the clicks, keys, wheel turns
-// and text before it were meant for the box and go, those after it are the player's with the box
-// gone and stay. Another window's going cuts nothing; touches and controller buttons, which the
-// server does not order, go on either side.
+// The box went at the first unmap (or destroy, with no unmap heard) of one of its windows among
+// the game's X events, which SDL queues each before the events it makes of it: the clicks, keys,
+// wheel turns and text before it were meant for the box and go, those after it are the player's
+// with the box gone and stay. Another window's going cuts nothing; touches and controller
+// buttons, which the server does not order, go on either side.
 TEST(SdlPlatformServices, AClosedBoxLeavesTheInputMadeAfterItsWindowWent)
 {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
     constexpr unsigned long Box = 0x2a00007;
+    constexpr unsigned long Frame = 0x400012;
     constexpr unsigned long Other = 0x1c00003;
     struct Queued
     {
@@ -103,8 +104,19 @@ TEST(SdlPlatformServices, AClosedBoxLeavesTheInputMadeAfterItsWindowWent)
         unsigned long xWindow; // for SDL_SYSWMEVENT
         bool kept;
     };
-    for (const int gone : {UnmapNotify, DestroyNotify}) {
-        SCOPED_TRACE(gone == UnmapNotify ? "unmapped" : "destroyed");
+    struct Going
+    {
+        const char* what;
+        int gone;
+        unsigned long window;
+    };
+    const Going goings[] = {
+        {"the box unmapped", UnmapNotify, Box},
+        {"the box destroyed", DestroyNotify, Box},
+        {"another of the box's windows (a frame) unmapped", UnmapNotify, Frame},
+    };
+    for (const auto& [what, gone, window] : goings) {
+        SCOPED_TRACE(what);
         const Queued queued[] = {
             {SDL_MOUSEBUTTONDOWN, 0, 0, false},
             {SDL_SYSWMEVENT, gone, Other, false},
@@ -113,7 +125,7 @@ TEST(SdlPlatformServices, AClosedBoxLeavesTheInputMadeAfterItsWindowWent)
             {SDL_MOUSEMOTION, 0, 0, true},
             {SDL_SYSWMEVENT, ConfigureNotify, Box, false},
             {SDL_TEXTINPUT, 0, 0, false},
-            {SDL_SYSWMEVENT, gone, Box, false},
+            {SDL_SYSWMEVENT, gone, window, false},
             {SDL_FINGERDOWN, 0, 0, false},
             {SDL_MOUSEBUTTONDOWN, 0, 0, true},
             {SDL_WINDOWEVENT, 0, 0, false},
@@ -148,7 +160,7 @@ TEST(SdlPlatformServices, AClosedBoxLeavesTheInputMadeAfterItsWindowWent)
                 expected.push_back(each.type);
         }
 
-        forgetEventsTakenByBox(Box);
+        forgetEventsTakenByBox({Box, Frame});
 
         SDL_Event left[32];
         const int count = SDL_PeepEvents(left, 32, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);

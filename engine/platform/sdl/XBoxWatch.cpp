@@ -64,7 +64,7 @@ Bool isMadeOnRoot(Display* /*display*/, XEvent* event, XPointer root)
 
 struct BoxCut
 {
-    unsigned long boxWindow = 0;
+    const std::vector<unsigned long>* boxWindows = nullptr;
     bool boxGone = false;
     // SDL's X events were asked for by the cut alone, and go with it.
     bool ownXEvents = true;
@@ -77,9 +77,11 @@ int keepAllButFocusAndInputBeforeTheBoxWent(void* data, SDL_Event* event)
     case SDL_SYSWMEVENT: {
         // SDL puts each X event's own before the events it makes of it.
         const XEvent& x = event->syswm.msg->msg.x11.event;
-        if ((x.type == UnmapNotify && x.xunmap.window == cut.boxWindow) ||
-            (x.type == DestroyNotify && x.xdestroywindow.window == cut.boxWindow))
-            cut.boxGone = cut.boxWindow != 0;
+        const Window gone = x.type == UnmapNotify     ? x.xunmap.window
+                            : x.type == DestroyNotify ? x.xdestroywindow.window
+                                                      : 0;
+        if (gone != 0 && std::find(cut.boxWindows->begin(), cut.boxWindows->end(), gone) != cut.boxWindows->end())
+            cut.boxGone = true;
         return cut.ownXEvents ? 0 : 1;
     }
     case SDL_WINDOWEVENT:
@@ -132,42 +134,50 @@ XBoxWatch::~XBoxWatch()
     delete m_calls;
 }
 
+void XBoxWatch::takeMadeWindows()
+{
+    XEvent made;
+    while (m_calls->checkIfEvent(static_cast<Display*>(m_display), &made, &isMadeOnRoot,
+                                 reinterpret_cast<XPointer>(m_root)))
+        m_made.push_back(made.xcreatewindow.window);
+}
+
 void XBoxWatch::look()
 {
     if (!m_calls || m_box != 0)
         return;
-    Display* display = static_cast<Display*>(m_display);
-    XEvent made;
-    while (m_calls->checkIfEvent(display, &made, &isMadeOnRoot, reinterpret_cast<XPointer>(m_root)))
-        m_made.push_back(made.xcreatewindow.window);
+    takeMadeWindows();
     // SDL's box names its owner before it maps; a window gone meanwhile is reported to the
     // game's error handler, which logs it.
+    Display* display = static_cast<Display*>(m_display);
     for (const unsigned long window : m_made) {
         Window owner = 0;
         if (m_calls->getTransientFor(display, window, &owner) && owner == m_owner) {
             m_box = window;
+            // Its own unmap, heard inside a window manager's frame as well.
             m_calls->selectInput(display, window, StructureNotifyMask);
-            break;
+            return;
         }
     }
-    if (m_box != 0)
-        m_made.clear();
 }
 
-unsigned long XBoxWatch::finish()
+std::vector<unsigned long> XBoxWatch::finish()
 {
     if (!m_calls)
-        return 0;
+        return {};
     // The box program ended after its window went; the server sent the game the unmap before
     // it answers this.
     m_calls->sync(static_cast<Display*>(m_display), False);
-    return m_box;
+    if (m_box != 0)
+        return {m_box};
+    takeMadeWindows();
+    return m_made;
 }
 
-void forgetEventsTakenByBox(unsigned long boxWindow)
+void forgetEventsTakenByBox(const std::vector<unsigned long>& boxWindows)
 {
     BoxCut cut;
-    cut.boxWindow = boxWindow;
+    cut.boxWindows = &boxWindows;
     const Uint8 wasAsked = SDL_EventState(SDL_SYSWMEVENT, SDL_QUERY);
     cut.ownXEvents = wasAsked != SDL_ENABLE;
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
