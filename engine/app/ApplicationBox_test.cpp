@@ -1,6 +1,6 @@
 // The game's boxes (a script's, the assertion dialog, a failed share's) on a real X server: the
 // box program's process, what it holds, a quit or a kill while it is up, and quick clicks on a
-// share. Each case's game runs in a child process.
+// share, a click once a box has gone. Each case's game runs in a child process.
 #include "app/Application.h"
 
 #include "core/Assert.h"
@@ -12,6 +12,7 @@
 #include "platform/PlatformServices.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemServices.h"
+#include "platform/sdl/BoxProgram.h"
 #include "render/Renderer.h"
 #include "testing/ProcessListing.h"
 #include "testing/TempFolder.h"
@@ -19,8 +20,11 @@
 
 #include <SDL2/SDL.h>
 #include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +59,18 @@ pid_t findBox(pid_t game)
         if (each.parent == game && each.name == "ovra-messagebox" && each.running)
             return each.pid;
     return 0;
+}
+
+// Waits for every process of the group to end, at most 10 s: a member killed on a loaded machine
+// may still be dying. The count that still runs.
+int awaitGroupEnd(pid_t group)
+{
+    int left = countRunningInGroup(group);
+    for (int waited = 0; left > 0 && waited < 10000; waited += 20) {
+        usleep(20000);
+        left = countRunningInGroup(group);
+    }
+    return left;
 }
 
 // The process's open descriptors on that folder or below it.
@@ -235,7 +251,10 @@ TEST_F(ApplicationBoxTest, AQuitSignalClosesTheBoxAndEndsTheGameAsAQuitDoes)
         const int status = game.waitForEnd(15000);
         ASSERT_NE(status, -1) << "the game still ran 15 s after the quit signal";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-        EXPECT_EQ(countRunningInGroup(box), 0) << "the box outlived the game";
+        const int left = awaitGroupEnd(box);
+        if (left > 0)
+            kill(-box, SIGKILL);
+        EXPECT_EQ(left, 0) << "the box outlived the game";
     }
 }
 
@@ -250,11 +269,7 @@ TEST_F(ApplicationBoxTest, ABoxDiesWithAKilledGameAndHoldsNothingOfIt)
     ASSERT_GT(countDescriptorsInto(game.pid, savesFolder()), 0) << "the game holds no guard of its saves";
     ASSERT_EQ(kill(game.pid, SIGKILL), 0);
     ASSERT_EQ(game.waitForEnd(15000) != -1, true) << "the killed game was not reaped";
-    int left = countRunningInGroup(box);
-    for (int waited = 0; left > 0 && waited < 10000; waited += 20) {
-        usleep(20000);
-        left = countRunningInGroup(box);
-    }
+    const int left = awaitGroupEnd(box);
     if (left > 0)
         kill(-box, SIGKILL);
     EXPECT_EQ(left, 0) << "processes of the box outlived the killed game";
@@ -479,11 +494,7 @@ TEST_F(ApplicationBoxTest, QuickClicksShowOneBoxWhoseOKAnswersItsFirstClick)
     EXPECT_EQ(owner, gameWindow) << "a window manager could keep the box under a full-screen game";
 
     ASSERT_TRUE(clickOK(display, m_server.display, boxWindow));
-    int stillUp = countRunningInGroup(box);
-    for (int waited = 0; stillUp > 0 && waited < 5000; waited += 20) {
-        usleep(20000);
-        stillUp = countRunningInGroup(box);
-    }
+    const int stillUp = awaitGroupEnd(box);
     EXPECT_EQ(stillUp, 0) << "OK did not answer its first click";
     if (stillUp > 0)
         kill(-box, SIGKILL);
@@ -509,6 +520,177 @@ TEST_F(ApplicationBoxTest, QuickClicksShowOneBoxWhoseOKAnswersItsFirstClick)
     ::close(answers[0]);
     EXPECT_EQ(moreBoxes, 0);
     EXPECT_EQ(told, std::to_string(MessageBoxResultOk) + "\n") << "the boxes' answers, a line each";
+}
+
+// The player's click made with XTest (the library xdotool uses), at once: a program started for it
+// would come tens of milliseconds late. False without the library or its extension.
+bool clickAt(Display* display, int x, int y)
+{
+    using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
+    using FakeButton = int (*)(Display*, unsigned int, Bool, unsigned long);
+    static void* xtst = ::dlopen("libXtst.so.6", RTLD_NOW);
+    if (!xtst)
+        return false;
+    auto motion = reinterpret_cast<FakeMotion>(::dlsym(xtst, "XTestFakeMotionEvent"));
+    auto button = reinterpret_cast<FakeButton>(::dlsym(xtst, "XTestFakeButtonEvent"));
+    if (!motion || !button)
+        return false;
+    const bool sent = motion(display, -1, x, y, 0) && button(display, 1, True, 0) && button(display, 1, False, 0);
+    // Made once the server answers: the game's connection has the click from then on.
+    XSync(display, False);
+    return sent;
+}
+
+// Whether the window's unmap or destroy came to the display, which hears of its structure, within
+// 10 s.
+bool awaitWindowGone(Display* display, Window window)
+{
+    for (int waited = 0; waited < 10000; waited += 1) {
+        XEvent event;
+        while (XCheckWindowEvent(display, window, StructureNotifyMask, &event))
+            if (event.type == UnmapNotify || event.type == DestroyNotify)
+                return true;
+        pollfd readable{ConnectionNumber(display), POLLIN, 0};
+        ::poll(&readable, 1, 1);
+    }
+    return false;
+}
+
+// A share button that fails and a Back button side by side, as the game's input handler delivers
+// their clicks: a click shows a box when the last one did not, and is a Back otherwise. What each
+// did goes down the pipe, a line each.
+class BoxThenBack : public iInputListener
+{
+public:
+    explicit BoxThenBack(int pipe) : m_pipe(pipe) {}
+    bool onMouseLeftUp(const MouseMessageData*) override
+    {
+        m_showsBox = !m_showsBox;
+        const std::string line =
+            m_showsBox ? "box " + std::to_string(showMessageBox("Sharing did not work", "Sharing", MessageBoxOk)) + "\n"
+                       : std::string("back\n");
+        if (::write(m_pipe, line.data(), line.size()) < 0)
+            std::_Exit(4);
+        return true;
+    }
+
+private:
+    int m_pipe;
+    bool m_showsBox = false;
+};
+
+// The player clicks OK, then Back on the game: at once as the box's window goes, and 50 ms after.
+// The box's window gone, the click is the player's answer to the game, not to the box, and acts,
+// however long the game took to see its box program end: here the box program ends only once
+// the click is made, as on a machine too busy to run the game meanwhile.
+TEST_F(ApplicationBoxTest, AClickMadeOnceTheBoxHasGoneActs)
+{
+    if (testing::findInPath("xdotool").empty()) {
+        if (std::getenv("CI"))
+            FAIL() << "xdotool is missing; scripts/setup-deps installs it (package xdotool)";
+        GTEST_SKIP() << "*** xdotool is missing (apt-get install xdotool): the click test did NOT run ***";
+    }
+    writeManifest(".", "return { { name = 'Application', gameId = 'Boxed' }, { name = 'CheckInstance' },"
+                       "         { name = 'SettingsManager' }, { name = 'GameTree' }, { name = 'TaskManager' },"
+                       "         { name = 'GameWindow', width = 320, height = 240, fullScreen = false },"
+                       "         { name = 'InputHandler' }, { name = 'Renderer' } }");
+    const std::string boxProgram = findBoxProgram();
+    ASSERT_FALSE(boxProgram.empty()) << "the build made no box program";
+    // The box program, held once its box has gone until the test says the click was made.
+    const std::string clicked = *m_temp / "clicked";
+    ASSERT_EQ(::mkfifo(clicked.c_str(), 0600), 0);
+    const std::string heldBox = m_temp->write(
+        "held-box", "#!/bin/bash\n'" + boxProgram + "' \"$@\"\nstatus=$?\nexec 3<>'" + clicked +
+                        "'\nread -t 20 -u 3 line\nexit $status\n");
+    ::chmod(heldBox.c_str(), 0700);
+    // Open for both ends: the line waits there for a box program that has not opened it yet.
+    const int toBox = ::open(clicked.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(toBox, 0);
+    int lines[2];
+    ASSERT_EQ(::pipe(lines), 0);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    GameProcess game{fork()};
+    ASSERT_GE(game.pid, 0);
+    if (game.pid == 0) {
+        ::close(lines[0]);
+        ::close(ready[0]);
+        useServer();
+        setPlatformServices(nullptr);
+        setBoxProgramOverride(heldBox);
+        BoxThenBack buttons(lines[1]);
+        const int status = runApp([&](RecordingApp& app) {
+            app.realWindow = true;
+            app.onStart = [&buttons](RecordingApp& running) {
+                if (!running.getInputHandler())
+                    std::_Exit(5);
+                running.getInputHandler()->addGlobalListener(&buttons);
+            };
+            app.onFrame = [&](RecordingApp& running, int pass) {
+                const bool goOn = running.stepLoop();
+                if (pass == 1 && ::write(ready[1], "r", 1) != 1)
+                    std::_Exit(4);
+                return goOn;
+            };
+        });
+        std::_Exit(status);
+    }
+    ::close(lines[1]);
+    ::close(ready[1]);
+    pollfd readiness{ready[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&readiness, 1, 20000), 1) << "the game never ran a pass";
+    ::close(ready[0]);
+    Display* display = m_keeper;
+    QuietXErrors quietErrors;
+    const Window gameWindow = awaitGameWindow(display, game.pid);
+    ASSERT_TRUE(gameWindow) << "the game's window never showed";
+    XWindowAttributes where;
+    ASSERT_TRUE(XGetWindowAttributes(display, gameWindow, &where));
+    // Clear of the box, which comes up over the middle of the game's window.
+    const int x = where.x + 10;
+    const int y = where.y + 10;
+
+    std::string told;
+    // The next line the game tells, waiting at most 20 s; empty when none came.
+    auto nextLine = [&]() {
+        for (int waited = 0; told.find('\n') == std::string::npos && waited < 20000; waited += 20) {
+            pollfd readable{lines[0], POLLIN, 0};
+            char bytes[64];
+            if (::poll(&readable, 1, 20) == 1) {
+                const ssize_t n = ::read(lines[0], bytes, sizeof bytes);
+                if (n <= 0)
+                    break;
+                told.append(bytes, static_cast<std::size_t>(n));
+            }
+        }
+        const std::size_t end = told.find('\n');
+        if (end == std::string::npos)
+            return std::string();
+        const std::string line = told.substr(0, end);
+        told.erase(0, end + 1);
+        return line;
+    };
+    for (const int afterMs : {0, 50}) {
+        SCOPED_TRACE("Back clicked " + std::to_string(afterMs) + " ms after the box's window went");
+        ASSERT_TRUE(clickAt(display, x, y)) << "XTest is missing: libXtst.so.6 or the server's extension";
+        const Window boxWindow = awaitShownWindow(display, "Sharing");
+        ASSERT_TRUE(boxWindow) << "the click showed no box";
+        XSelectInput(display, boxWindow, StructureNotifyMask);
+        XSync(display, False);
+        ASSERT_TRUE(clickOK(display, m_server.display, boxWindow));
+        ASSERT_TRUE(awaitWindowGone(display, boxWindow)) << "the box's window stayed 10 s after OK";
+        if (afterMs > 0)
+            usleep(afterMs * 1000);
+        ASSERT_TRUE(clickAt(display, x, y));
+        ASSERT_EQ(::write(toBox, "\n", 1), 1);
+        EXPECT_EQ(nextLine(), "box " + std::to_string(MessageBoxResultOk));
+        EXPECT_EQ(nextLine(), "back") << "the click made once the box had gone did nothing";
+    }
+    ASSERT_EQ(kill(game.pid, SIGTERM), 0);
+    const int status = game.waitForEnd(15000);
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    ::close(lines[0]);
+    ::close(toBox);
 }
 
 } // namespace

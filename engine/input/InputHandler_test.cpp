@@ -292,6 +292,25 @@ TEST_F(InputHandlerTest, TheLeftButtonIsDownFromItsPressToItsReleaseOrTheFocusLo
     }
 }
 
+// A box the game showed while a button was held: the release went to the box, so the press it
+// began ends with the box, as the messages still queued for the game go. A node kept pressed
+// would act on the next release anywhere; a held button would hold the game's tips back.
+TEST_F(InputHandlerTest, InputDroppedAfterABoxEndsThePressesItBegan)
+{
+    child(&root, "node");
+    click();
+    runAndTake();
+    ASSERT_TRUE(handler.isLeftButtonDown());
+    handler.onMessage(Message(MsgMouseLeftUp, std::make_shared<MouseMessageData>(1, 2, MouseLeft, false)));
+    click();
+
+    handler.dropQueuedInput();
+    EXPECT_EQ(log, (Log{"cancel node"})) << "the pressed node was not told its press ended";
+    EXPECT_FALSE(handler.isLeftButtonDown()) << "the left button stayed down after the box";
+    EXPECT_EQ(handler.getQueuedCount(), 0) << "messages queued before the box stayed";
+    EXPECT_EQ(runAndTake(), Log{}) << "messages queued before the box were delivered";
+}
+
 TEST_F(InputHandlerTest, MessagesArrivingWhileLockedNeverArrive)
 {
     child(&root, "node");

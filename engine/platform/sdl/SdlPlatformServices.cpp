@@ -5,6 +5,7 @@
 #include "platform/SystemServices.h"
 #include "platform/sdl/BoxProgram.h"
 #include "platform/sdl/SdlKeys.h"
+#include "platform/sdl/XBoxWatch.h"
 #include "platform/sdl/XClipboardOwner.h"
 #include "platform/sdl/XDisplayWatch.h"
 
@@ -30,32 +31,6 @@ std::string displayText(const utf8string& text)
     return copy.bytes();
 }
 
-// Keeps every event but the game window's focus changes and the player's input.
-int keepAllButFocusAndInput(void* /*unused*/, SDL_Event* event)
-{
-    switch (event->type) {
-    case SDL_WINDOWEVENT:
-        return !(event->window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
-                 event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-    case SDL_MOUSEWHEEL:
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-    case SDL_TEXTINPUT:
-    case SDL_TEXTEDITING:
-    case SDL_FINGERDOWN:
-    case SDL_FINGERUP:
-    case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP:
-    case SDL_JOYBUTTONDOWN:
-    case SDL_JOYBUTTONUP:
-        return 0;
-    default:
-        return 1;
-    }
-}
-
 // The box's buttons as the box program takes them: Enter presses the first, Escape Cancel
 // where there is one, and OK in a box with OK alone.
 std::vector<BoxButton> boxButtons(const OvVector<int>& results)
@@ -74,12 +49,19 @@ std::vector<BoxButton> boxButtons(const OvVector<int>& results)
 }
 
 // Shows the box and waits for it; what the player did to the game meanwhile is dropped, in
-// SDL's queue and in the game's own.
+// SDL's queue and in the game's own, and what the player did once the box had gone stays.
 int showBox(const std::string& title, const std::string& message, const std::vector<BoxButton>& buttons)
 {
-    const std::optional<int> pressed =
-        runBoxProgram(findBoxOwner(), title, message, buttons, [] { runMessageBoxWaitTask(); });
-    forgetEventsTakenByBox();
+    const unsigned long owner = findBoxOwner();
+    std::optional<int> pressed;
+    {
+        XBoxWatch watch(owner);
+        pressed = runBoxProgram(owner, title, message, buttons, [&watch] {
+            watch.look();
+            runMessageBoxWaitTask();
+        });
+        forgetEventsTakenByBox(watch.finish());
+    }
     runMessageBoxClosedTask();
     if (!pressed) {
         debugLog("Message box", "could not be shown: " + utf8string(message));
@@ -89,12 +71,6 @@ int showBox(const std::string& title, const std::string& message, const std::vec
 }
 
 } // namespace
-
-void forgetEventsTakenByBox()
-{
-    SDL_PumpEvents();
-    SDL_FilterEvents(&keepAllButFocusAndInput, nullptr);
-}
 
 std::unique_ptr<SdlPlatformServices> SdlPlatformServices::create(iClock& clock)
 {

@@ -37,11 +37,4 @@ private:
     UrlOpener m_urlOpener{"xdg-open"};
 };
 
-// After a box closed: a box takes the focus from the game's window while it is shown, and a
-// full-screen game that heard of the loss only now would minimize itself as the player came
-// back to it; and the clicks and keys the player made while the box was up were meant for the
-// box, not for the game (one more SHARE each). The focus changes and the input waiting in SDL's
-// queue go; every other event (motion among them) stays, in order.
-void forgetEventsTakenByBox();
-
 } // namespace Ovra

@@ -3,8 +3,10 @@
 #include "platform/sdl/SdlPlatformServices.h"
 
 #include "platform/sdl/SdlKeys.h"
+#include "platform/sdl/XBoxWatch.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -82,6 +84,92 @@ TEST(SdlPlatformServices, AClosedBoxLeavesNoFocusChangeNorInputBehindButEveryOth
     for (int i = 0; i < count; ++i)
         kept.emplace_back(left[i].type, left[i].type == SDL_WINDOWEVENT ? left[i].window.event : 0);
     EXPECT_EQ(kept, expected);
+}
+
+// The box went at the first unmap (or destroy, with no unmap heard) of one of its windows among
+// the game's X events, which SDL queues each before the events it makes of it: the clicks, keys,
+// wheel turns and text before it were meant for the box and go, those after it are the player's
+// with the box gone and stay. Another window's going cuts nothing; touches and controller
+// buttons, which the server does not order, go on either side.
+TEST(SdlPlatformServices, AClosedBoxLeavesTheInputMadeAfterItsWindowWent)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    constexpr unsigned long Box = 0x2a00007;
+    constexpr unsigned long Frame = 0x400012;
+    constexpr unsigned long Other = 0x1c00003;
+    struct Queued
+    {
+        Uint32 type;
+        int xType;             // for SDL_SYSWMEVENT
+        unsigned long xWindow; // for SDL_SYSWMEVENT
+        bool kept;
+    };
+    struct Going
+    {
+        const char* what;
+        int gone;
+        unsigned long window;
+    };
+    const Going goings[] = {
+        {"the box unmapped", UnmapNotify, Box},
+        {"the box destroyed", DestroyNotify, Box},
+        {"another of the box's windows (a frame) unmapped", UnmapNotify, Frame},
+    };
+    for (const auto& [what, gone, window] : goings) {
+        SCOPED_TRACE(what);
+        const Queued queued[] = {
+            {SDL_MOUSEBUTTONDOWN, 0, 0, false},
+            {SDL_SYSWMEVENT, gone, Other, false},
+            {SDL_MOUSEBUTTONUP, 0, 0, false},
+            {SDL_KEYDOWN, 0, 0, false},
+            {SDL_MOUSEMOTION, 0, 0, true},
+            {SDL_SYSWMEVENT, ConfigureNotify, Box, false},
+            {SDL_TEXTINPUT, 0, 0, false},
+            {SDL_SYSWMEVENT, gone, window, false},
+            {SDL_FINGERDOWN, 0, 0, false},
+            {SDL_MOUSEBUTTONDOWN, 0, 0, true},
+            {SDL_WINDOWEVENT, 0, 0, false},
+            {SDL_MOUSEBUTTONUP, 0, 0, true},
+            {SDL_KEYDOWN, 0, 0, true},
+            {SDL_TEXTINPUT, 0, 0, true},
+            {SDL_KEYUP, 0, 0, true},
+            {SDL_MOUSEWHEEL, 0, 0, true},
+            {SDL_CONTROLLERBUTTONDOWN, 0, 0, false},
+            {SDL_MOUSEMOTION, 0, 0, true},
+        };
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        std::vector<Uint32> expected;
+        for (const Queued& each : queued) {
+            SDL_Event event{};
+            SDL_SysWMmsg message{};
+            event.type = each.type;
+            if (each.type == SDL_WINDOWEVENT) {
+                event.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+                event.window.windowID = 1;
+            }
+            if (each.type == SDL_SYSWMEVENT) {
+                message.subsystem = SDL_SYSWM_X11;
+                message.msg.x11.event.type = each.xType;
+                // Every X event holds the window it tells of here: the unmap's, the destroy's,
+                // the configure's.
+                message.msg.x11.event.xunmap.window = each.xWindow;
+                event.syswm.msg = &message;
+            }
+            ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+            if (each.kept)
+                expected.push_back(each.type);
+        }
+
+        forgetEventsTakenByBox({Box, Frame});
+
+        SDL_Event left[32];
+        const int count = SDL_PeepEvents(left, 32, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        std::vector<Uint32> kept;
+        for (int i = 0; i < count; ++i)
+            kept.push_back(left[i].type);
+        EXPECT_EQ(kept, expected);
+    }
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 TEST(SdlKeys, SidedKeysHaveBothScanCodes)
