@@ -83,6 +83,34 @@ HeapRise heapRise(const SoakRecord& record)
     return out;
 }
 
+// The Lua state's rise per shift started between two readings of one start, as the median over
+// every such pair; judged with enough pairs.
+struct LuaRise
+{
+    int pairs = 0;
+    double medianMb = 0;
+    bool judged() const { return pairs >= kLuaPairsJudged; }
+};
+
+LuaRise luaRise(const SoakRecord& record)
+{
+    std::vector<double> rises;
+    const auto& readings = record.shiftReadings;
+    for (size_t i = 0; i < readings.size(); ++i)
+        for (size_t j = i + 1; j < readings.size() && readings[j].start == readings[i].start; ++j)
+            rises.push_back(mb(readings[j].luaKb - readings[i].luaKb) / static_cast<double>(j - i));
+    LuaRise out;
+    out.pairs = static_cast<int>(rises.size());
+    if (rises.empty())
+        return out;
+    const auto middle = rises.begin() + static_cast<std::ptrdiff_t>(rises.size() / 2);
+    std::nth_element(rises.begin(), middle, rises.end());
+    out.medianMb = *middle;
+    if (rises.size() % 2 == 0)
+        out.medianMb = (out.medianMb + *std::max_element(rises.begin(), middle)) / 2;
+    return out;
+}
+
 } // namespace
 
 std::vector<std::string> soakFailures(const SoakRecord& record)
@@ -106,7 +134,40 @@ std::vector<std::string> soakFailures(const SoakRecord& record)
                       heap.allowedMb);
         failures.push_back(text);
     }
+    const LuaRise lua = luaRise(record);
+    if (lua.judged() && lua.medianMb > kLuaRisePerShiftMb) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "the Lua state at a shift's start rose %.2f MB a shift within a program start (the median "
+                      "of %d pairs, %.2f MB allowed)",
+                      lua.medianMb, lua.pairs, kLuaRisePerShiftMb);
+        failures.push_back(text);
+    }
     return failures;
+}
+
+int shiftsSoughtBy(int shiftsEndedAtLeast, uint64_t playedMs, uint64_t runMs)
+{
+    if (shiftsEndedAtLeast <= 0 || runMs == 0)
+        return 0;
+    const uint64_t share = runMs * 3 / 4 / static_cast<uint64_t>(shiftsEndedAtLeast);
+    const uint64_t sought = share ? 1 + playedMs / share : shiftsEndedAtLeast;
+    return static_cast<int>(std::min<uint64_t>(sought, static_cast<uint64_t>(shiftsEndedAtLeast)));
+}
+
+std::string replayCommand(const SoakRecord& record)
+{
+    std::string out = "make soak SOAK_SEED=" + std::to_string(record.seed) +
+                      " SOAK_MINUTES=" + std::to_string(record.minutes) + " SOAK_SPEED=" +
+                      std::to_string(record.speed) + " SOAK_SHIFTS_ENDED=" + std::to_string(record.shiftsEndedAtLeast);
+    const FrameLimits defaults;
+    if (record.frameLimits.cpuMs != defaults.cpuMs)
+        out += " SOAK_SLOW_FRAME_MS=" + std::to_string(static_cast<long>(record.frameLimits.cpuMs));
+    if (record.frameLimits.wallMs != defaults.wallMs)
+        out += " SOAK_STALL_FRAME_MS=" + std::to_string(static_cast<long>(record.frameLimits.wallMs));
+    if (!record.data.empty())
+        out += " SOAK_DATA=" + record.data;
+    return out;
 }
 
 std::string formatSoakSummary(const SoakRecord& record)
@@ -156,6 +217,22 @@ std::string formatSoakSummary(const SoakRecord& record)
     } else {
         out << " (not judged, read fewer than twice)";
     }
+    out << "\n  memory at each shift's start (program start, minute: heap MB, Lua MB):";
+    for (const SoakRecord::ShiftReading& reading : record.shiftReadings) {
+        char text[80];
+        std::snprintf(text, sizeof text, " %d %.1f: %.1f %.2f;", reading.start, reading.minute, mb(reading.heapKb),
+                      mb(reading.luaKb));
+        out << text;
+    }
+    const LuaRise lua = luaRise(record);
+    if (lua.judged()) {
+        char text[120];
+        std::snprintf(text, sizeof text, " (Lua rose %.2f a shift, the median of %d pairs, %.2f allowed)",
+                      lua.medianMb, lua.pairs, kLuaRisePerShiftMb);
+        out << text;
+    } else {
+        out << " (Lua not judged, fewer than " << kLuaPairsJudged << " pairs in a start)";
+    }
     out << "\n";
     for (int kind = 0; kind < SoakRecord::KindCount; ++kind)
         for (const std::string& report : record.firstReports[kind])
@@ -169,10 +246,7 @@ std::string formatSoakSummary(const SoakRecord& record)
             out << (i ? ";" : "") << " " << failures[i];
         out << "\n";
     }
-    out << "soak: replay with make soak SOAK_SEED=" << record.seed << " SOAK_MINUTES=" << record.minutes;
-    if (record.speed != 1)
-        out << " SOAK_SPEED=" << record.speed;
-    out << "\n";
+    out << "soak: replay with " << replayCommand(record) << "\n";
     return out.str();
 }
 
