@@ -130,7 +130,7 @@ soak: build
 	@python3 game/soak/soak.py --program $(BUILD_DIR)/cuvola_soak --minutes $(SOAK_MINUTES) --speed $(SOAK_SPEED) \
 		--seed $(SOAK_SEED) $(if $(SOAK_SHIFTS_ENDED),--shifts-ended $(SOAK_SHIFTS_ENDED)) \
 		$(if $(SOAK_SLOW_FRAME_MS),--slow-frame-ms $(SOAK_SLOW_FRAME_MS)) \
-		$(if $(SOAK_STALL_FRAME_MS),--stall-frame-ms $(SOAK_STALL_FRAME_MS)) $(if $(SOAK_DATA),--data $(SOAK_DATA))
+		$(if $(SOAK_STALL_FRAME_MS),--stall-frame-ms $(SOAK_STALL_FRAME_MS)) $(if $(SOAK_DATA),--data "$(SOAK_DATA)")
 
 # A skilled player plays the bundled week headless at each difficulty (or PLAYTEST_DIFFICULTY:
 # easy, normal, hard, all) and prints a row per day played; the same PLAYTEST_SEED and

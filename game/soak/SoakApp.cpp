@@ -158,7 +158,8 @@ MonkeyView SoakApp::look()
         const bool running =
             level && level->isRunning() && (pauses <= 0 || tipOnly) && !game->isFocusPaused();
         const bool dayEnd = game && game->getDayEnd();
-        const int sought = shiftsSoughtBy(m_record.shiftsEndedAtLeast, getClock().now() - m_startMs, m_endMs - m_startMs);
+        const int sought =
+            shiftsSoughtBy(m_record.shiftsEndedAtLeast, getClock().now() - m_startMs, m_endMs - m_startMs);
         const bool shiftDue = m_record.shiftsEnded < sought;
         view.keepPlaying = (shiftDue && running) || (m_record.shopsAfterShiftEnd < sought && dayEnd);
         // Anywhere else, until then, the monkey makes its way to a shift and back into it.
@@ -312,7 +313,8 @@ void SoakApp::readAtShiftStart(uint64_t now)
     if (m_readShiftAt == 0 || m_record.frames < m_readShiftAt)
         return;
     m_readShiftAt = 0;
-    auto* game = dynamic_cast<SceneGame*>(getSceneManager() ? getSceneManager()->getCurrentSceneOrTransition() : nullptr);
+    auto* game = dynamic_cast<SceneGame*>(getSceneManager() ? getSceneManager()->getCurrentSceneOrTransition()
+                                                            : nullptr);
     LuaState* lua = luaHost().luaState;
     if (!game || game->getLevel() != m_lastLevel || !lua)
         return;

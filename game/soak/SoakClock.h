@@ -10,7 +10,8 @@ namespace Cuv {
 class SoakClock : public Ovra::iClock
 {
 public:
-    explicit SoakClock(int speed, uint64_t start = 1000) : m_now(start), m_speed(static_cast<uint64_t>(speed)) {}
+    explicit SoakClock(int speed, uint64_t start = 1000) : m_now(start), m_speed(static_cast<uint64_t>(speed))
+    {}
 
     uint64_t now() override { return m_now; }
     void sleep(int64_t ms) override

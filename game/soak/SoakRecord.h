@@ -115,12 +115,14 @@ struct SoakRecord
 constexpr double kHeapRiseBaseMb = 0.5;
 constexpr double kHeapRisePerMinuteMb = 0.01;
 
-// Within a start the Lua state is judged at each shift's start, the game back at the same place:
-// after a full collection a healthy state holds the same there from one shift to the next (tens
-// of kilobytes more at most), so the count is compared between every two shifts of a start, and
-// the run fails when the median rise per shift started between them passes this, over enough
-// pairs that no one noisy pair decides. The heap is not judged there: at a shift's start it
-// varies by up to 17 MB with the pictures, sounds and driver caches the start holds by then.
+// Within a start the Lua state is judged where the game is back at the same place, each
+// shift's start, after a full collection: a healthy state holds the same there from one shift to
+// the next, a few tens of kilobytes more or less, whatever the shift and whatever came between.
+// The run fails on the median rise from a shift's start to the next one's in the same start, over
+// enough pairs that no one noisy pair decides. The heap read there is shown, not judged: it holds
+// the pictures, sounds and driver caches the start has gathered by then, tens of megabytes that
+// differ by up to 10 MB from one shift's start to the next with the same resources loaded,
+// which hides a leak of a megabyte a minute that the start frees when it ends.
 constexpr double kLuaRisePerShiftMb = 0.2;
 constexpr int kLuaPairsJudged = 3;
 

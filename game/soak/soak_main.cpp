@@ -2,10 +2,11 @@
 // fixed frame step, restarted whenever the player quits, then the summary and the verdict.
 // Usage: cuvola_soak --seed N [--minutes M] [--speed K] [--shifts-ended N] [--slow-frame-ms MS]
 // [--stall-frame-ms MS] [--trace 1] [--data FOLDER]; soak.py gives it private folders.
-// --speed makes each frame's step K times as long in game time, so that a short run gets
-// through whole shifts; --shifts-ended N plays running shifts on (no pausing or leaving them)
-// until N have ended, and fails a run that ends fewer. --slow-frame-ms
-// limits a frame's CPU time on the game thread, --stall-frame-ms its wall time.
+// --speed makes each frame's step K times as far in game time, so that a short run gets
+// through whole shifts; --shifts-ended N (by default one for each ten minutes) plays running
+// shifts on (no pausing or leaving them), sought one a share of the run, until N have ended, and
+// fails a run that ends fewer. --slow-frame-ms limits a frame's CPU time on the game thread,
+// --stall-frame-ms its wall time.
 #include "core/Assert.h"
 #include "core/DebugLog.h"
 #include "lua/LuaHost.h"
@@ -88,7 +89,9 @@ void watchTheLog(SoakRecord& record)
                  record.failedResources.insert(text).second)
             record.note(SoakRecord::ResourceFailure, text);
     });
-    Ovra::luaHost().errorReported = [&record](const std::string& report) { record.note(SoakRecord::LuaError, report); };
+    Ovra::luaHost().errorReported = [&record](const std::string& report) {
+        record.note(SoakRecord::LuaError, report);
+    };
 }
 
 } // namespace
@@ -113,8 +116,8 @@ int main(int argc, char** argv)
     record.trace = options.trace;
     // The replay comes first too: soak.py gives it for a run that never reaches its summary.
     const std::string replay = replayCommand(record);
-    std::printf("soak: seed %llu, %d minutes\nsoak: replay with %s\n", static_cast<unsigned long long>(options.seed),
-                options.minutes, replay.c_str());
+    std::printf("soak: seed %llu, %d minutes\nsoak: replay with %s\n",
+                static_cast<unsigned long long>(options.seed), options.minutes, replay.c_str());
     std::fflush(stdout);
 
     // Message boxes and the assertion dialog answer at once; held keys are the monkey's.
@@ -130,7 +133,8 @@ int main(int argc, char** argv)
     // read at least twice, whatever the monkey does.
     auto play = [&](uint64_t start, uint64_t end, FrameWatchdog& watchdog) {
         const uint64_t framesBefore = record.frames;
-        auto* app = new SoakApp(monkey, record, options.seed + static_cast<uint64_t>(record.programStarts), start, end);
+        auto* app = new SoakApp(monkey, record, options.seed + static_cast<uint64_t>(record.programStarts),
+                                start, end);
         if (!options.data.empty())
             app->setProgramDir(Ovra::utf8string(options.data));
         app->setClock(clock);
@@ -164,9 +168,11 @@ int main(int argc, char** argv)
     play(clock.now(), clock.now() + kShortStartMs, watchdog);
     record.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     for (int gesture = 0; gesture < Monkey::GestureCount; ++gesture)
-        record.gestures[Monkey::gestureName(static_cast<Monkey::Gesture>(gesture))] = monkey.counts()[gesture];
+        record.gestures[Monkey::gestureName(static_cast<Monkey::Gesture>(gesture))] =
+            monkey.counts()[gesture];
     for (int kind = 0; kind < MonkeyTarget::KindCount; ++kind)
-        record.aimedAt[MonkeyTarget::kindName(static_cast<MonkeyTarget::Kind>(kind))] = monkey.aimedAt()[kind];
+        record.aimedAt[MonkeyTarget::kindName(static_cast<MonkeyTarget::Kind>(kind))] =
+            monkey.aimedAt()[kind];
 
     Ovra::luaHost().errorReported = nullptr;
     Ovra::setDebugLogSink({});
