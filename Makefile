@@ -120,9 +120,17 @@ run-fuzzers: configure
 SOAK_MINUTES ?= 30
 SOAK_SPEED ?= 1
 SOAK_SEED ?= $(shell date +%s)
+# Shifts played to their end (by default one for each ten minutes), the frame limits in
+# milliseconds (by default the program's) and a data folder in place of the bundled one.
+SOAK_SHIFTS_ENDED ?=
+SOAK_SLOW_FRAME_MS ?=
+SOAK_STALL_FRAME_MS ?=
+SOAK_DATA ?=
 soak: build
 	@python3 game/soak/soak.py --program $(BUILD_DIR)/cuvola_soak --minutes $(SOAK_MINUTES) --speed $(SOAK_SPEED) \
-		--seed $(SOAK_SEED)
+		--seed $(SOAK_SEED) $(if $(SOAK_SHIFTS_ENDED),--shifts-ended $(SOAK_SHIFTS_ENDED)) \
+		$(if $(SOAK_SLOW_FRAME_MS),--slow-frame-ms $(SOAK_SLOW_FRAME_MS)) \
+		$(if $(SOAK_STALL_FRAME_MS),--stall-frame-ms $(SOAK_STALL_FRAME_MS)) $(if $(SOAK_DATA),--data "$(SOAK_DATA)")
 
 # A skilled player plays the bundled week headless at each difficulty (or PLAYTEST_DIFFICULTY:
 # easy, normal, hard, all) and prints a row per day played; the same PLAYTEST_SEED and

@@ -11,6 +11,8 @@
 #include "kitchen/Table.h"
 #include "kitchen/Tray.h"
 #include "level/CuvLevel.h"
+#include "lua/LuaHost.h"
+#include "lua/LuaState.h"
 #include "platform/KeyCodes.h"
 #include "platform/PlatformServices.h"
 #include "platform/headless/HeadlessPlatformServices.h"
@@ -25,6 +27,7 @@
 #include "window/GameWindow.h"
 
 #include <SDL2/SDL_video.h>
+#include <lua.hpp>
 #include <malloc.h>
 
 #include <algorithm>
@@ -39,6 +42,10 @@ namespace {
 
 constexpr uint64_t kReadEveryFrames = 60;
 constexpr uint64_t kSceneSettleFrames = 120;
+// A shift is read this many frames after it is first seen.
+// A shift is read half a second of frames after it is first seen: its scene is up, its first
+// guests not yet.
+constexpr uint64_t kShiftReadFrames = 30;
 
 MonkeyTarget::Kind kindOf(const GameNode* node, bool& wanted)
 {
@@ -141,8 +148,8 @@ MonkeyView SoakApp::look()
         return view;
     collect(scenes->getScenesNode(), false, view, view.targets);
     if (Scene* scene = scenes->getCurrentSceneOrTransition()) {
-        // Until the run has ended the shifts it needs, a running shift is played on, and so is
-        // its day-end screen until the shop; a paused shift is left to the monkey to resume. A
+        // Until the run has ended the shifts it seeks by now, a running shift is played on, and so
+        // is its day-end screen until the shop; a paused shift is left to the monkey to resume. A
         // tip's box, which holds one pause until it is closed, is part of playing the shift.
         const auto* game = dynamic_cast<const SceneGame*>(scene);
         const CuvLevel* level = game ? game->getLevel() : nullptr;
@@ -151,9 +158,10 @@ MonkeyView SoakApp::look()
         const bool running =
             level && level->isRunning() && (pauses <= 0 || tipOnly) && !game->isFocusPaused();
         const bool dayEnd = game && game->getDayEnd();
-        const bool shiftDue = m_record.shiftsEnded < m_record.shiftsEndedAtLeast;
-        view.keepPlaying =
-            (shiftDue && running) || (m_record.shopsAfterShiftEnd < m_record.shiftsEndedAtLeast && dayEnd);
+        const int sought =
+            shiftsSoughtBy(m_record.shiftsEndedAtLeast, getClock().now() - m_startMs, m_endMs - m_startMs);
+        const bool shiftDue = m_record.shiftsEnded < sought;
+        view.keepPlaying = (shiftDue && running) || (m_record.shopsAfterShiftEnd < sought && dayEnd);
         // Anywhere else, until then, the monkey makes its way to a shift and back into it.
         view.seekShift = shiftDue && !view.keepPlaying;
         const SmartPtr<Dialog> question = scene->findDialog("CTEXT_QUESTION_QUIT");
@@ -282,6 +290,7 @@ void SoakApp::observe()
     if (level && level != m_lastLevel) {
         ++m_record.shiftsStarted;
         m_shopDue = false;
+        m_readShiftAt = m_record.frames + kShiftReadFrames;
     }
     if (game)
         m_lastLevel = level;
@@ -299,8 +308,28 @@ void SoakApp::observe()
     }
 }
 
+void SoakApp::readAtShiftStart(uint64_t now)
+{
+    if (m_readShiftAt == 0 || m_record.frames < m_readShiftAt)
+        return;
+    m_readShiftAt = 0;
+    auto* game = dynamic_cast<SceneGame*>(getSceneManager() ? getSceneManager()->getCurrentSceneOrTransition()
+                                                            : nullptr);
+    LuaState* lua = luaHost().luaState;
+    if (!game || game->getLevel() != m_lastLevel || !lua)
+        return;
+    lua->collectGarbage();
+    SoakRecord::ShiftReading reading;
+    reading.start = m_record.programStarts;
+    reading.minute = static_cast<double>(now - m_startMs) / 60000.0;
+    reading.luaKb = lua_gc(lua->interpreter(), LUA_GCCOUNT, 0);
+    reading.heapKb = heapInUseKilobytes();
+    m_record.shiftReadings.push_back(reading);
+}
+
 void SoakApp::sampleMemory(uint64_t now)
 {
+    readAtShiftStart(now);
     const uint64_t minute = (now - m_startMs) / 60000;
     // The summary's resident size, read once a second of frames in a scene settled for two
     // seconds and not while a transition holds two, after the allocator has handed back the free

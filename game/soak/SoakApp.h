@@ -39,6 +39,7 @@ protected:
 private:
     void observe();
     void sampleMemory(uint64_t now);
+    void readAtShiftStart(uint64_t now);
     void checkResources();
     void holdControl(bool down);
     void traceGesture(const MonkeyView& view) const;
@@ -55,6 +56,9 @@ private:
     // The frame the current scene was first seen in.
     uint64_t m_sceneShownAt = 0;
     const void* m_lastLevel = nullptr;
+    // The frame at which the shift just started is read (SoakRecord::shiftReadings); 0 for none
+    // due.
+    uint64_t m_readShiftAt = 0;
     const void* m_lastDayEnd = nullptr;
     FrameWatchdog* m_watchdog = nullptr;
     // A day-end screen was shown and no other scene has followed it yet.

@@ -32,8 +32,8 @@ constexpr size_t kReportLength = 600;
 
 const char* SoakRecord::kindName(Kind kind)
 {
-    static const char* const names[KindCount] = {"Lua errors", "assertions", "resource load failures",
-                                                  "slow frames", "stalled frames", "failed starts"};
+    static const char* const names[KindCount] = {"Lua errors",  "assertions",     "resource load failures",
+                                                 "slow frames", "stalled frames", "failed starts"};
     return kind >= 0 && kind < KindCount ? names[kind] : "?";
 }
 
@@ -48,7 +48,8 @@ void SoakRecord::note(Kind kind, const std::string& report)
 {
     ++errorCounts[kind];
     if (firstReports[kind].size() < kReportsKept)
-        firstReports[kind].push_back(report.size() > kReportLength ? report.substr(0, kReportLength) + "..." : report);
+        firstReports[kind].push_back(report.size() > kReportLength ? report.substr(0, kReportLength) + "..."
+                                                                   : report);
 }
 
 void SoakRecord::endMinute(long peakKb)
@@ -83,14 +84,47 @@ HeapRise heapRise(const SoakRecord& record)
     return out;
 }
 
+// The median of rises over enough pairs; none judged with fewer.
+struct MedianRise
+{
+    int pairs = 0;
+    double medianMb = 0;
+    bool judged = false;
+};
+
+MedianRise medianOf(std::vector<double> rises, int pairsJudged)
+{
+    MedianRise out;
+    out.pairs = static_cast<int>(rises.size());
+    out.judged = out.pairs >= pairsJudged;
+    if (rises.empty())
+        return out;
+    std::sort(rises.begin(), rises.end());
+    const size_t half = rises.size() / 2;
+    out.medianMb = rises.size() % 2 ? rises[half] : (rises[half - 1] + rises[half]) / 2;
+    return out;
+}
+
+// The Lua state's rise from each shift's start to the next one's in the same start.
+MedianRise luaRiseWithin(const SoakRecord& record)
+{
+    std::vector<double> rises;
+    const SoakRecord::ShiftReading* last = nullptr;
+    for (const SoakRecord::ShiftReading& reading : record.shiftReadings) {
+        if (last && last->start == reading.start)
+            rises.push_back(mb(reading.luaKb - last->luaKb));
+        last = &reading;
+    }
+    return medianOf(std::move(rises), kLuaPairsJudged);
+}
+
 } // namespace
 
 std::vector<std::string> soakFailures(const SoakRecord& record)
 {
     std::vector<std::string> failures;
-    for (const SoakRecord::Kind kind :
-         {SoakRecord::LuaError, SoakRecord::Assertion, SoakRecord::SlowFrame, SoakRecord::StalledFrame,
-          SoakRecord::StartFailure})
+    for (const SoakRecord::Kind kind : {SoakRecord::LuaError, SoakRecord::Assertion, SoakRecord::SlowFrame,
+                                        SoakRecord::StalledFrame, SoakRecord::StartFailure})
         if (record.errorCounts[kind] > 0)
             failures.push_back(std::to_string(record.errorCounts[kind]) + " " + SoakRecord::kindName(kind));
     if (record.shiftsEnded < record.shiftsEndedAtLeast)
@@ -99,14 +133,55 @@ std::vector<std::string> soakFailures(const SoakRecord& record)
     const HeapRise heap = heapRise(record);
     if (heap.judged && mb(heap.riseKb) > heap.allowedMb) {
         char text[200];
-        std::snprintf(text, sizeof text,
-                      "memory held after a program start ended rose %.1f MB, from %.1f MB to %.1f MB (%.1f MB "
-                      "allowed)",
-                      mb(heap.riseKb), mb(record.heapAfterStartKb.front()), mb(record.heapAfterStartKb.back()),
-                      heap.allowedMb);
+        std::snprintf(
+            text, sizeof text,
+            "memory held after a program start ended rose %.1f MB, from %.1f MB to %.1f MB (%.1f MB "
+            "allowed)",
+            mb(heap.riseKb), mb(record.heapAfterStartKb.front()), mb(record.heapAfterStartKb.back()),
+            heap.allowedMb);
+        failures.push_back(text);
+    }
+    const MedianRise luaWithin = luaRiseWithin(record);
+    if (luaWithin.judged && luaWithin.medianMb > kLuaRisePerShiftMb) {
+        char text[200];
+        std::snprintf(
+            text, sizeof text,
+            "the Lua state at a shift's start rose %.2f MB a shift within a program start (the median "
+            "of %d pairs, %.2f MB allowed)",
+            luaWithin.medianMb, luaWithin.pairs, kLuaRisePerShiftMb);
         failures.push_back(text);
     }
     return failures;
+}
+
+int shiftsSoughtBy(int shiftsEndedAtLeast, uint64_t playedMs, uint64_t runMs)
+{
+    if (shiftsEndedAtLeast <= 0 || runMs == 0)
+        return 0;
+    const uint64_t share = runMs * 3 / 4 / static_cast<uint64_t>(shiftsEndedAtLeast);
+    const uint64_t sought = share ? 1 + playedMs / share : shiftsEndedAtLeast;
+    return static_cast<int>(std::min<uint64_t>(sought, static_cast<uint64_t>(shiftsEndedAtLeast)));
+}
+
+std::string replayCommand(const SoakRecord& record)
+{
+    std::string out = "make soak SOAK_SEED=" + std::to_string(record.seed) +
+                      " SOAK_MINUTES=" + std::to_string(record.minutes) +
+                      " SOAK_SPEED=" + std::to_string(record.speed) +
+                      " SOAK_SHIFTS_ENDED=" + std::to_string(record.shiftsEndedAtLeast);
+    const FrameLimits defaults;
+    if (record.frameLimits.cpuMs != defaults.cpuMs)
+        out += " SOAK_SLOW_FRAME_MS=" + std::to_string(static_cast<long>(record.frameLimits.cpuMs));
+    if (record.frameLimits.wallMs != defaults.wallMs)
+        out += " SOAK_STALL_FRAME_MS=" + std::to_string(static_cast<long>(record.frameLimits.wallMs));
+    if (!record.data.empty()) {
+        // Quoted for the shell, a quote in it closed, escaped and opened again.
+        std::string quoted = "'";
+        for (const char c : record.data)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        out += " SOAK_DATA=" + quoted + "'";
+    }
+    return out;
 }
 
 std::string formatSoakSummary(const SoakRecord& record)
@@ -115,10 +190,9 @@ std::string formatSoakSummary(const SoakRecord& record)
     out << "soak: seed " << record.seed << ", " << record.minutes << " minutes played";
     if (record.speed != 1)
         out << " at speed " << record.speed;
-    out << " (" << record.frames
-        << " frames, " << static_cast<long>(record.wallSeconds) << " s of wall time, slowest frame "
-        << static_cast<long>(record.slowestFrameCpuMs) << " ms of CPU, " << static_cast<long>(record.slowestFrameMs)
-        << " ms of wall time)\n";
+    out << " (" << record.frames << " frames, " << static_cast<long>(record.wallSeconds)
+        << " s of wall time, slowest frame " << static_cast<long>(record.slowestFrameCpuMs) << " ms of CPU, "
+        << static_cast<long>(record.slowestFrameMs) << " ms of wall time)\n";
     out << "  events sent: " << record.events << "; program starts: " << record.programStarts << "\n";
     out << "  gestures:";
     for (const auto& [name, count] : record.gestures)
@@ -156,10 +230,24 @@ std::string formatSoakSummary(const SoakRecord& record)
     } else {
         out << " (not judged, read fewer than twice)";
     }
+    out << "\n  memory at each shift's start (program start, minute: heap MB, Lua MB):";
+    for (const SoakRecord::ShiftReading& reading : record.shiftReadings) {
+        char text[80];
+        std::snprintf(text, sizeof text, " %d %.1f: %.1f %.2f;", reading.start, reading.minute,
+                      mb(reading.heapKb), mb(reading.luaKb));
+        out << text;
+    }
+    const MedianRise luaWithin = luaRiseWithin(record);
+    char text[120];
+    std::snprintf(text, sizeof text, " (Lua rose %.2f a shift, the median of %d pairs, %.2f allowed%s)",
+                  luaWithin.medianMb, luaWithin.pairs, kLuaRisePerShiftMb,
+                  luaWithin.judged ? "" : "; too few to judge");
+    out << text;
     out << "\n";
     for (int kind = 0; kind < SoakRecord::KindCount; ++kind)
         for (const std::string& report : record.firstReports[kind])
-            out << "  -- " << SoakRecord::kindName(static_cast<SoakRecord::Kind>(kind)) << ": " << report << "\n";
+            out << "  -- " << SoakRecord::kindName(static_cast<SoakRecord::Kind>(kind)) << ": " << report
+                << "\n";
     const std::vector<std::string> failures = soakFailures(record);
     if (failures.empty()) {
         out << "soak: PASSED\n";
@@ -169,10 +257,7 @@ std::string formatSoakSummary(const SoakRecord& record)
             out << (i ? ";" : "") << " " << failures[i];
         out << "\n";
     }
-    out << "soak: replay with make soak SOAK_SEED=" << record.seed << " SOAK_MINUTES=" << record.minutes;
-    if (record.speed != 1)
-        out << " SOAK_SPEED=" << record.speed;
-    out << "\n";
+    out << "soak: replay with " << replayCommand(record) << "\n";
     return out.str();
 }
 

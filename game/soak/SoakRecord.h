@@ -65,6 +65,8 @@ struct SoakRecord
     // A run that ends fewer shifts than this fails: it never reached the day's end and the shop.
     // Until then the monkey plays a running shift on (see MonkeyView::keepPlaying).
     int shiftsEndedAtLeast = 0;
+    // The game's data folder when not the bundled one.
+    std::string data;
     std::map<std::string, uint64_t> gestures;
     std::map<std::string, uint64_t> aimedAt;
     // The most resident memory (kilobytes) read in each played minute, the first for minute 1,
@@ -74,6 +76,17 @@ struct SoakRecord
     // The allocator's bytes in use (kilobytes) once each program start had ended, the first for
     // the short start before the run, the last for the one after it.
     std::vector<long> heapAfterStartKb;
+    // What a program start held at each shift's start, after a full collection of the Lua state:
+    // the allocator's bytes in use and the Lua state's own count, with the start it was read in
+    // and the game minute.
+    struct ShiftReading
+    {
+        int start = 0;
+        double minute = 0;
+        long heapKb = 0;
+        long luaKb = 0;
+    };
+    std::vector<ShiftReading> shiftReadings;
     // The longest frame in the game thread's CPU time and the longest in wall time.
     double slowestFrameCpuMs = 0;
     double slowestFrameMs = 0;
@@ -95,17 +108,36 @@ struct SoakRecord
 // Memory is judged by what the process holds once a program start has ended: its windows, its
 // scenes, the pictures and sounds it loaded and every cache it filled are gone, so a healthy
 // game holds as much after the start after the run as after the one before it, whatever the
-// monkey did and whichever scenes, levels and shifts it saw (a little more for each start in
-// between: the libraries keep a few tens of kilobytes of each). Memory the game lost is held for
-// good. The bytes the allocator has handed out are read, not the resident size, which holds
-// the free pages glibc keeps, more or fewer by chance. The run fails when the rise passes a
-// base plus a share for each minute of game time played.
-constexpr double kHeapRiseBaseMb = 2.0;
-constexpr double kHeapRisePerMinuteMb = 0.1;
+// monkey did and whichever scenes, levels and shifts it saw (the libraries keep a few kilobytes
+// of each start). Memory the game lost is held for good. The bytes the allocator has handed out
+// are read, not the resident size, which holds the free pages glibc keeps, more or fewer by
+// chance. The run fails when the rise passes a base plus a share for each minute of game time.
+constexpr double kHeapRiseBaseMb = 0.5;
+constexpr double kHeapRisePerMinuteMb = 0.01;
+
+// Within a start the Lua state is judged where the game is back at the same place, each
+// shift's start, after a full collection: a healthy state holds the same there from one shift to
+// the next, a few tens of kilobytes more or less, whatever the shift and whatever came between.
+// The run fails on the median rise from a shift's start to the next one's in the same start, over
+// enough pairs that no one noisy pair decides. The heap read there is shown, not judged: it holds
+// the pictures, sounds and driver caches the start has gathered by then, tens of megabytes that
+// differ by up to 10 MB from one shift's start to the next with the same resources loaded,
+// which hides a leak of a megabyte a minute that the start frees when it ends.
+constexpr double kLuaRisePerShiftMb = 0.2;
+constexpr int kLuaPairsJudged = 3;
 
 // Why the run failed; empty when it passed. Resource failures are reported, not failed on:
 // the game plays on without the missing art.
 std::vector<std::string> soakFailures(const SoakRecord& record);
+
+// How many of the shifts a run must end it seeks by this point of it: the first at once, each
+// next one when a share of the run has passed (the shares ending a quarter of the run before its
+// end), so that a long run roams free between its shifts and still has time for the last.
+int shiftsSoughtBy(int shiftsEndedAtLeast, uint64_t playedMs, uint64_t runMs);
+
+// The make command that replays the run: every option that changes what it plays or how it is
+// judged.
+std::string replayCommand(const SoakRecord& record);
 
 // The printed summary, ending in the verdict and the line that replays the run.
 std::string formatSoakSummary(const SoakRecord& record);

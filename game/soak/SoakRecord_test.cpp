@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,12 +22,9 @@ TEST(SoakRecord, FailsOnErrorsButNotOnMissingResources)
         SoakRecord::Kind kind;
         bool fails;
     };
-    const Case cases[] = {{SoakRecord::LuaError, true},
-                          {SoakRecord::Assertion, true},
-                          {SoakRecord::SlowFrame, true},
-                          {SoakRecord::StalledFrame, true},
-                          {SoakRecord::StartFailure, true},
-                          {SoakRecord::ResourceFailure, false}};
+    const Case cases[] = {{SoakRecord::LuaError, true},     {SoakRecord::Assertion, true},
+                          {SoakRecord::SlowFrame, true},    {SoakRecord::StalledFrame, true},
+                          {SoakRecord::StartFailure, true}, {SoakRecord::ResourceFailure, false}};
     EXPECT_TRUE(soakFailures(SoakRecord()).empty());
     for (const Case& c : cases) {
         SoakRecord record;
@@ -98,7 +96,7 @@ SoakRecord heapRecord(int minutes, const std::vector<double>& mb)
 }
 
 // Memory held once a program start has ended is judged from the first start to the last: a base
-// of 2 MB plus 0.1 MB a minute of game time is allowed, and a start in between that ended
+// of 0.5 MB plus 0.01 MB a minute of game time is allowed, and a start in between that ended
 // holding more is not growth unless the last holds it too. Fewer than two readings are not
 // judged.
 TEST(SoakRecord, MemoryHeldAfterTheStartsIsJudgedFromTheFirstToTheLast)
@@ -110,18 +108,10 @@ TEST(SoakRecord, MemoryHeldAfterTheStartsIsJudgedFromTheFirstToTheLast)
         bool fails;
     };
     const Case cases[] = {
-        {8, {0.9, 1.0, 1.0}, false},
-        {8, {1.0, 3.7}, false},
-        {8, {1.0, 3.9}, true},
-        {5, {1.0, 3.4}, false},
-        {5, {1.0, 3.6}, true},
-        {30, {1.0, 5.9}, false},
-        {30, {1.0, 6.1}, true},
-        {8, {1.0, 9.0, 1.1}, false},
-        {8, {1.0, 1.0, 1.0, 4.0}, true},
-        {8, {4.0, 1.0, 5.5}, false},
-        {8, {40.0}, false},
-        {8, {}, false},
+        {8, {0.9, 1.0, 1.0}, false}, {8, {1.0, 1.55}, false},     {8, {1.0, 1.65}, true},
+        {30, {1.0, 1.75}, false},    {30, {1.0, 1.85}, true},     {120, {1.0, 2.65}, false},
+        {120, {1.0, 2.75}, true},    {8, {1.0, 9.0, 1.1}, false}, {8, {1.0, 1.0, 1.0, 2.0}, true},
+        {8, {4.0, 1.0, 4.5}, false}, {8, {40.0}, false},          {8, {}, false},
     };
     for (const Case& c : cases) {
         const SoakRecord record = heapRecord(c.minutes, c.mb);
@@ -131,10 +121,83 @@ TEST(SoakRecord, MemoryHeldAfterTheStartsIsJudgedFromTheFirstToTheLast)
         EXPECT_EQ(!soakFailures(record).empty(), c.fails) << c.minutes << " minutes:" << readings;
     }
     const std::string summary = formatSoakSummary(heapRecord(8, {1.0, 9.0}));
-    EXPECT_NE(summary.find("memory held after a program start ended rose 8.0 MB, from 1.0 MB to 9.0 MB (2.8 MB "
-                           "allowed)"),
-              std::string::npos)
+    EXPECT_NE(
+        summary.find("memory held after a program start ended rose 8.0 MB, from 1.0 MB to 9.0 MB (0.6 MB "
+                     "allowed)"),
+        std::string::npos)
         << summary;
+}
+
+// Readings at shifts' starts, written as in the summary: "start minute: heap Lua" separated by
+// semicolons (MB).
+std::vector<SoakRecord::ShiftReading> shiftReadings(const std::string& text)
+{
+    std::vector<SoakRecord::ShiftReading> out;
+    std::istringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ';')) {
+        std::istringstream fields(item);
+        SoakRecord::ShiftReading reading;
+        double heap = 0, lua = 0;
+        char colon = 0;
+        if (!(fields >> reading.start >> reading.minute >> colon >> heap >> lua))
+            continue;
+        reading.heapKb = static_cast<long>(heap * 1024.0);
+        reading.luaKb = static_cast<long>(lua * 1024.0);
+        out.push_back(reading);
+    }
+    return out;
+}
+
+std::string failuresOf(const SoakRecord& record)
+{
+    std::string out;
+    for (const std::string& failure : soakFailures(record))
+        out += failure + "; ";
+    return out;
+}
+
+// Within a start the Lua state is compared from each shift's start to the next one's; the run
+// fails on the median rise, so one pair that jumped does not decide, nor a step taken once, and
+// too few pairs are not judged. The heap read there is not judged.
+TEST(SoakRecord, TheLuaStateWithinAStartIsJudgedOnItsMedianRiseFromShiftToShift)
+{
+    struct Case
+    {
+        const char* readings;
+        bool fails;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"1 1 : 47 1.62; 1 2 : 49 1.68; 1 3 : 53 1.70; 1 4 : 50 1.66; 1 5 : 55 1.75", false,
+         "a healthy start"},
+        {"1 1 : 47 1.6; 1 2 : 47 2.1; 1 3 : 47 2.6; 1 4 : 47 3.1", true, "half a megabyte a shift"},
+        {"1 1 : 47 1.6; 1 2 : 47 1.85; 1 3 : 47 2.1; 1 4 : 47 2.35", true, "a quarter of a megabyte a shift"},
+        {"1 1 : 47 1.6; 1 2 : 47 1.75; 1 3 : 47 1.9; 1 4 : 47 2.05", false, "0.15 MB a shift"},
+        {"1 1 : 47 1.6; 1 2 : 47 3.6; 1 3 : 47 3.6; 1 4 : 47 3.65", false, "a step taken once"},
+        {"1 1 : 47 1.6; 1 2 : 47 2.1; 1 3 : 47 1.6; 1 4 : 47 2.1; 1 5 : 47 1.6", false, "up and down"},
+        {"1 1 : 47 1.6; 1 2 : 47 2.1; 2 3 : 47 2.6; 2 4 : 47 3.1", false, "two pairs, each in a start"},
+        {"1 1 : 47 1.6; 2 2 : 47 2.1; 3 3 : 47 2.6; 4 4 : 47 3.1; 5 5 : 47 3.6", false, "a start each"},
+        {"1 1 : 47 1.6; 1 2 : 52 1.6; 1 3 : 57 1.6; 1 4 : 62 1.6; 1 5 : 67 1.6", false, "the heap rising"},
+        {"1 1 : 47 1.6; 1 2 : 47 2.1; 2 3 : 47 1.6; 2 4 : 47 2.1; 2 5 : 47 2.6", true, "pairs of two starts"},
+    };
+    for (const Case& c : cases) {
+        SoakRecord record;
+        record.shiftReadings = shiftReadings(c.readings);
+        EXPECT_EQ(!soakFailures(record).empty(), c.fails) << c.what << ": " << failuresOf(record);
+    }
+    SoakRecord record;
+    record.shiftReadings = shiftReadings(cases[1].readings);
+    EXPECT_NE(failuresOf(record).find(
+                  "the Lua state at a shift's start rose 0.50 MB a shift within a program start "
+                  "(the median of 3 pairs, 0.20 MB allowed)"),
+              std::string::npos)
+        << failuresOf(record);
+    EXPECT_NE(formatSoakSummary(record).find(
+                  "memory at each shift's start (program start, minute: heap MB, Lua MB): "
+                  "1 1.0: 47.0 1.60; 1 2.0: 47.0 2.10;"),
+              std::string::npos)
+        << formatSoakSummary(record);
 }
 
 // The reading is the allocator's bytes in use: a block handed out and kept shows in it at once,
@@ -154,50 +217,70 @@ TEST(SoakRecord, HeapInUseCountsWhatIsHandedOutAndNotHadBack)
     }
 }
 
-// Runs of a healthy game recorded at make test's setting (8 minutes at speed 4, a shift ended
-// and without), the default (30 minutes at speed 1) and the sanitizer build's (5 minutes): the
-// memory held after each program start ended (MB), and the shifts started in the run. Each
-// passes as recorded, and fails with a megabyte leaked for every minute of game time, or half a
-// megabyte for every shift started; the starts between are taken to have ended evenly spread.
-TEST(SoakRecord, RecordedRunsPassAndFailWithALeakByTheMinuteOrByTheShift)
+// Runs of a healthy game recorded at the default setting (30 minutes, three shifts ended): the
+// memory held after each program start ended and the readings at each shift's start, in MB. Each
+// passes as recorded and fails with a megabyte leaked for every minute of game time or half a
+// megabyte for every shift ended (the starts between taken to have ended evenly spread), or with
+// half a megabyte of Lua kept for every shift started in a start.
+TEST(SoakRecord, RecordedRunsPassAndFailWithALeakByTheMinuteTheShiftEndedOrTheShiftStarted)
 {
     struct Run
     {
-        int minutes;
-        std::vector<double> mb;
-        int shifts;
+        int minutes, shiftsEnded;
+        std::vector<double> heldAfterStarts;
+        const char* shifts;
         const char* what;
     };
     const Run runs[] = {
-        {8, {0.9, 1.0, 1.0, 1.0, 1.0}, 4, "seed 301 at speed 4"},
-        {8, {0.9, 1.0, 1.0}, 2, "seed 302 at speed 4"},
-        {8, {0.9, 1.0, 1.0, 1.0, 1.0, 1.0}, 3, "seed 303 at speed 4, a shift ended"},
-        {8, {0.9, 1.0, 1.0, 1.0}, 3, "seed 302 at speed 4, a shift ended"},
-        {30, {0.9, 1.0, 1.0, 1.1, 1.1, 1.5, 1.5, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0}, 27, "seed 401"},
-        {30, {0.9, 1.0, 1.0, 1.2, 1.2, 1.2, 1.5, 1.5, 1.5, 1.5, 1.5, 1.5, 1.5, 2.0, 2.0, 2.0, 2.0, 2.0}, 24,
-         "seed 8030"},
-        {30, {0.9, 1.0, 1.1, 1.1, 1.2, 1.2, 1.2, 1.2, 1.2, 1.2, 1.5, 1.5, 1.5,
-              1.5, 1.5, 1.5, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0},
-         21, "seed 403"},
+        {30,
+         3,
+         {0.9, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0},
+         "2 0.2: 46.9 1.62; 4 3.5: 46.6 1.60; 6 4.3: 48.7 1.64; 6 4.9: 50.3 1.67; 7 5.7: 47.8 1.63; 7 7.4: "
+         "54.0 1.67; "
+         "7 7.5: 55.4 1.67; 7 10.6: 55.5 1.73; 7 11.1: 55.6 1.75; 7 11.9: 50.8 1.76; 7 12.5: 51.9 1.73; "
+         "7 13.8: 55.6 1.76; 7 14.6: 54.8 1.77; 7 18.2: 54.4 1.76; 10 19.1: 46.1 1.60; 10 19.7: 48.8 1.63; "
+         "12 21.2: 46.7 1.64; 13 21.9: 48.1 1.64; 13 22.4: 52.2 1.69; 13 23.0: 52.0 1.72; 14 29.0: 49.9 1.66",
+         "seed 60001"},
+        {30,
+         3,
+         {0.9, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0},
+         "2 0.2: 46.7 1.63; 2 3.2: 50.0 1.73; 4 4.5: 48.3 1.63; 5 5.8: 46.9 1.63; 5 6.2: 46.7 1.69; 6 7.6: "
+         "52.2 1.63; "
+         "7 11.3: 46.7 1.63; 8 12.2: 49.0 1.64; 12 13.6: 46.8 1.60; 12 13.9: 46.7 1.66; 12 15.2: 48.0 1.71; "
+         "13 20.1: 46.6 1.60; 14 20.8: 46.7 1.60; 14 21.8: 46.8 1.65; 14 24.9: 49.3 1.64; 14 25.5: 52.2 "
+         "1.69; "
+         "15 27.1: 47.1 1.61; 15 27.4: 46.6 1.72; 16 29.8: 57.2 1.63",
+         "seed 60003"},
     };
     enum Leak
     {
         None,
         AMegabyteAMinute,
-        HalfAMegabyteAShift
+        HalfAMegabyteAShiftEnded,
+        HalfAMegabyteOfLuaAShiftStarted,
     };
     for (const Run& run : runs) {
-        for (const Leak leak : {None, AMegabyteAMinute, HalfAMegabyteAShift}) {
-            if (leak == HalfAMegabyteAShift && run.minutes < 30)
-                continue;
-            std::vector<double> mb = run.mb;
-            const double leaked = leak == AMegabyteAMinute      ? run.minutes
-                                  : leak == HalfAMegabyteAShift ? 0.5 * run.shifts
-                                                                : 0.0;
-            for (size_t i = 1; i < mb.size(); ++i)
-                mb[i] += leaked * static_cast<double>(i) / static_cast<double>(mb.size() - 1);
-            EXPECT_EQ(!soakFailures(heapRecord(run.minutes, mb)).empty(), leak != None)
-                << run.what << ", leak " << leak;
+        for (const Leak leak :
+             {None, AMegabyteAMinute, HalfAMegabyteAShiftEnded, HalfAMegabyteOfLuaAShiftStarted}) {
+            SoakRecord record = heapRecord(run.minutes, run.heldAfterStarts);
+            record.shiftReadings = shiftReadings(run.shifts);
+            const double leaked = leak == AMegabyteAMinute           ? run.minutes
+                                  : leak == HalfAMegabyteAShiftEnded ? 0.5 * run.shiftsEnded
+                                                                     : 0.0;
+            std::vector<long>& held = record.heapAfterStartKb;
+            for (size_t i = 1; i < held.size(); ++i)
+                held[i] += static_cast<long>(leaked * 1024.0 * static_cast<double>(i) /
+                                             static_cast<double>(held.size() - 1));
+            int shiftOfStart = 0;
+            for (size_t i = 0; i < record.shiftReadings.size(); ++i) {
+                shiftOfStart = i > 0 && record.shiftReadings[i].start == record.shiftReadings[i - 1].start
+                                   ? shiftOfStart + 1
+                                   : 0;
+                if (leak == HalfAMegabyteOfLuaAShiftStarted)
+                    record.shiftReadings[i].luaKb += 512 * shiftOfStart;
+            }
+            EXPECT_EQ(!soakFailures(record).empty(), leak != None)
+                << run.what << ", leak " << leak << ": " << failuresOf(record);
         }
     }
 }
@@ -223,8 +306,39 @@ TEST(SoakRecord, ARunThatEndsFewerShiftsThanAskedFails)
     record.shiftsStarted = 2;
     record.shiftsEndedAtLeast = 1;
     const std::string summary = formatSoakSummary(record);
-    EXPECT_NE(summary.find("shifts started: 2, ended: 0, followed by the shop: 0\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("shifts started: 2, ended: 0, followed by the shop: 0\n"), std::string::npos)
+        << summary;
     EXPECT_NE(summary.find("soak: FAILED: 0 shifts ended, 1 expected\n"), std::string::npos) << summary;
+}
+
+// A run that must end shifts seeks the first at once and each next one only when its share of
+// the run has passed, the last a quarter of the run before its end; it seeks none past those asked.
+TEST(SoakRecord, ShiftsAreSoughtOneAShareOfTheRun)
+{
+    struct Case
+    {
+        int atLeast;
+        uint64_t playedMs, runMs;
+        int sought;
+    };
+    const uint64_t minute = 60000;
+    const Case cases[] = {
+        {0, 0, 30 * minute, 0},
+        {0, 29 * minute, 30 * minute, 0},
+        {1, 0, 8 * minute, 1},
+        {1, 8 * minute, 8 * minute, 1},
+        {3, 0, 30 * minute, 1},
+        {3, 7 * minute, 30 * minute, 1},
+        {3, 8 * minute, 30 * minute, 2},
+        {3, 15 * minute, 30 * minute, 3},
+        {3, 30 * minute, 30 * minute, 3},
+        {12, 119 * minute, 120 * minute, 12},
+        {2, 0, 0, 0},
+        {5, 1, 3, 5},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shiftsSoughtBy(c.atLeast, c.playedMs, c.runMs), c.sought)
+            << c.atLeast << " shifts, " << c.playedMs << " of " << c.runMs << " ms";
 }
 
 TEST(SoakRecord, SummaryGivesTheVerdictTheFirstReportsAndTheReplay)
@@ -241,15 +355,27 @@ TEST(SoakRecord, SummaryGivesTheVerdictTheFirstReportsAndTheReplay)
     EXPECT_NE(summary.find("-- Lua errors: error 2\n"), std::string::npos) << summary;
     EXPECT_EQ(summary.find("error 3"), std::string::npos) << summary;
     EXPECT_NE(summary.find("scenes visited: calendar game"), std::string::npos) << summary;
-    EXPECT_NE(summary.find("make soak SOAK_SEED=42 SOAK_MINUTES=3\n"), std::string::npos) << summary;
-    EXPECT_NE(summary.find("memory held after each program start ended (MB): (not judged, read fewer than twice)\n"),
+    EXPECT_NE(
+        summary.find(
+            "soak: replay with make soak SOAK_SEED=42 SOAK_MINUTES=3 SOAK_SPEED=1 SOAK_SHIFTS_ENDED=0\n"),
+        std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find(
+                  "memory held after each program start ended (MB): (not judged, read fewer than twice)\n"),
               std::string::npos)
         << summary;
-    // A faster clock is part of what replays the run.
+    EXPECT_NE(formatSoakSummary(record).find("3 minutes played ("), std::string::npos);
+    // Every option that changes what is played or how it is judged is part of the replay.
     record.speed = 4;
+    record.shiftsEndedAtLeast = 2;
     EXPECT_NE(formatSoakSummary(record).find("3 minutes played at speed 4 ("), std::string::npos);
-    EXPECT_NE(formatSoakSummary(record).find("make soak SOAK_SEED=42 SOAK_MINUTES=3 SOAK_SPEED=4\n"),
-              std::string::npos);
+    EXPECT_EQ(replayCommand(record),
+              "make soak SOAK_SEED=42 SOAK_MINUTES=3 SOAK_SPEED=4 SOAK_SHIFTS_ENDED=2");
+    record.frameLimits = {10000, 120000};
+    record.data = "/tmp/data copy";
+    EXPECT_EQ(replayCommand(record),
+              "make soak SOAK_SEED=42 SOAK_MINUTES=3 SOAK_SPEED=4 SOAK_SHIFTS_ENDED=2 "
+              "SOAK_SLOW_FRAME_MS=10000 SOAK_STALL_FRAME_MS=120000 SOAK_DATA='/tmp/data copy'");
     EXPECT_GT(residentKilobytes(), 0);
 }
 

@@ -5,7 +5,8 @@ report fails the run too, with the end of the program's error output and the lin
 Usage: soak.py --program PATH --minutes M --seed N [--speed K] [--shifts-ended N] [--slow-frame-ms MS]
        [--stall-frame-ms MS] [--data FOLDER] [--log FILE] [--trace]
 (--speed K moves game time K times as far each frame; --shifts-ended N plays running shifts on,
-without pausing or leaving them, until N have ended, and fails a run that ends fewer;
+without pausing or leaving them, until N have ended, and fails a run that ends fewer (by
+default one for each ten minutes, spread over the run);
 --slow-frame-ms limits a frame's CPU time on the game thread, --stall-frame-ms its wall time.)
 (--log keeps the program's whole output, standard output then standard error.)"""
 import argparse
@@ -26,7 +27,7 @@ def main():
     parser.add_argument('--minutes', type=int, default=30)
     parser.add_argument('--seed', type=int, required=True)
     parser.add_argument('--speed', type=int, default=1)
-    parser.add_argument('--shifts-ended', type=int, default=0)
+    parser.add_argument('--shifts-ended', type=int)
     parser.add_argument('--data')
     parser.add_argument('--slow-frame-ms', type=int)
     parser.add_argument('--stall-frame-ms', type=int)
@@ -48,7 +49,9 @@ def main():
         # Software GL would take every core of a shared machine.
         env.setdefault('LP_NUM_THREADS', '2')
         command = [os.path.abspath(args.program), '--seed', str(args.seed), '--minutes', str(args.minutes),
-                   '--speed', str(args.speed), '--shifts-ended', str(args.shifts_ended)]
+                   '--speed', str(args.speed)]
+        if args.shifts_ended is not None:
+            command += ['--shifts-ended', str(args.shifts_ended)]
         if args.slow_frame_ms:
             command += ['--slow-frame-ms', str(args.slow_frame_ms)]
         if args.stall_frame_ms:
@@ -74,9 +77,9 @@ def main():
     if summary:
         print('\n'.join(lines[summary[-1]:]))
     sanitized = [mark for mark in SANITIZER_MARKS if mark in errors]
-    replay = f'make soak SOAK_SEED={args.seed} SOAK_MINUTES={args.minutes}'
-    if args.speed != 1:
-        replay += f' SOAK_SPEED={args.speed}'
+    # The program says first how to replay it, with every option that shapes the run.
+    told = [line[len('soak: replay with '):] for line in lines if line.startswith('soak: replay with ')]
+    replay = told[0] if told else f'make soak SOAK_SEED={args.seed} SOAK_MINUTES={args.minutes} SOAK_SPEED={args.speed}'
     if status < 0 or not summary or sanitized:
         what = (f'killed by signal {signal.Signals(-status).name}' if status < 0
                 else 'a sanitizer report' if sanitized else f'ended with status {status} before its summary')

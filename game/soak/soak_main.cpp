@@ -2,10 +2,11 @@
 // fixed frame step, restarted whenever the player quits, then the summary and the verdict.
 // Usage: cuvola_soak --seed N [--minutes M] [--speed K] [--shifts-ended N] [--slow-frame-ms MS]
 // [--stall-frame-ms MS] [--trace 1] [--data FOLDER]; soak.py gives it private folders.
-// --speed makes each frame's step K times as long in game time, so that a short run gets
-// through whole shifts; --shifts-ended N plays running shifts on (no pausing or leaving them)
-// until N have ended, and fails a run that ends fewer. --slow-frame-ms
-// limits a frame's CPU time on the game thread, --stall-frame-ms its wall time.
+// --speed makes each frame's step K times as far in game time, so that a short run gets
+// through whole shifts; --shifts-ended N (by default one for each ten minutes) plays running
+// shifts on (no pausing or leaving them), sought one a share of the run, until N have ended, and
+// fails a run that ends fewer. --slow-frame-ms limits a frame's CPU time on the game thread,
+// --stall-frame-ms its wall time.
 #include "core/Assert.h"
 #include "core/DebugLog.h"
 #include "lua/LuaHost.h"
@@ -13,7 +14,7 @@
 #include "platform/SystemServices.h"
 #include "platform/headless/HeadlessPlatformServices.h"
 #include "soak/SoakApp.h"
-#include "testing/FakeClock.h"
+#include "soak/SoakClock.h"
 
 #include <chrono>
 #include <cstdio>
@@ -34,7 +35,8 @@ struct Options
     bool seeded = false;
     int minutes = 30;
     int speed = 1;
-    int shiftsEnded = 0;
+    // By default a run ends a shift for each ten minutes of game time.
+    int shiftsEnded = -1;
     std::string data;
     FrameLimits frameLimits;
     bool trace = false;
@@ -68,7 +70,7 @@ bool parse(int argc, char** argv, Options& options)
     }
     // Past the task manager's longest step (100 ms) a faster clock would only skip game time.
     return argc % 2 == 1 && options.seeded && options.minutes > 0 && options.speed >= 1 &&
-           options.speed <= 6 && options.shiftsEnded >= 0 && options.frameLimits.cpuMs > 0 &&
+           options.speed <= 6 && options.shiftsEnded >= -1 && options.frameLimits.cpuMs > 0 &&
            options.frameLimits.wallMs > 0;
 }
 
@@ -87,7 +89,9 @@ void watchTheLog(SoakRecord& record)
                  record.failedResources.insert(text).second)
             record.note(SoakRecord::ResourceFailure, text);
     });
-    Ovra::luaHost().errorReported = [&record](const std::string& report) { record.note(SoakRecord::LuaError, report); };
+    Ovra::luaHost().errorReported = [&record](const std::string& report) {
+        record.note(SoakRecord::LuaError, report);
+    };
 }
 
 } // namespace
@@ -106,10 +110,14 @@ int main(int argc, char** argv)
     record.seed = options.seed;
     record.minutes = options.minutes;
     record.speed = options.speed;
-    record.shiftsEndedAtLeast = options.shiftsEnded;
+    record.shiftsEndedAtLeast = options.shiftsEnded >= 0 ? options.shiftsEnded : options.minutes / 10;
+    record.data = options.data;
     record.frameLimits = options.frameLimits;
     record.trace = options.trace;
-    std::printf("soak: seed %llu, %d minutes\n", static_cast<unsigned long long>(options.seed), options.minutes);
+    // The replay comes first too: soak.py gives it for a run that never reaches its summary.
+    const std::string replay = replayCommand(record);
+    std::printf("soak: seed %llu, %d minutes\nsoak: replay with %s\n",
+                static_cast<unsigned long long>(options.seed), options.minutes, replay.c_str());
     std::fflush(stdout);
 
     // Message boxes and the assertion dialog answer at once; held keys are the monkey's.
@@ -118,18 +126,15 @@ int main(int argc, char** argv)
     watchTheLog(record);
 
     Monkey monkey(options.seed);
-    Ovra::Testing::FakeClock clock;
     // The frame limiter's sleep is what moves game time on: each one moves it K times as far.
-    clock.onSleep = [&clock, speed = options.speed](int64_t ms) {
-        if (ms > 0)
-            clock.advance(static_cast<uint64_t>(ms) * static_cast<uint64_t>(speed - 1));
-    };
+    SoakClock clock(options.speed);
     // What the process holds once a program has ended is judged from one start to another (see
     // SoakRecord::heapAfterStartKb): a short start before the run and one after it make every run
     // read at least twice, whatever the monkey does.
     auto play = [&](uint64_t start, uint64_t end, FrameWatchdog& watchdog) {
         const uint64_t framesBefore = record.frames;
-        auto* app = new SoakApp(monkey, record, options.seed + static_cast<uint64_t>(record.programStarts), start, end);
+        auto* app = new SoakApp(monkey, record, options.seed + static_cast<uint64_t>(record.programStarts),
+                                start, end);
         if (!options.data.empty())
             app->setProgramDir(Ovra::utf8string(options.data));
         app->setClock(clock);
@@ -150,26 +155,24 @@ int main(int argc, char** argv)
     };
     const auto wallStart = std::chrono::steady_clock::now();
     // A frame that never returns would hold the run until CTest's timeout: it ends it now.
-    std::string replay = "make soak SOAK_SEED=" + std::to_string(options.seed) + " SOAK_MINUTES=" +
-                         std::to_string(options.minutes);
-    if (options.speed != 1)
-        replay += " SOAK_SPEED=" + std::to_string(options.speed);
     FrameWatchdog watchdog(options.frameLimits, [replay](const std::string& report) {
         std::fprintf(stderr, "soak: FAILED: %s; replay with %s\n", report.c_str(), replay.c_str());
         std::fflush(stderr);
         std::_Exit(3);
     });
-    play(clock.current(), clock.current() + kShortStartMs, watchdog);
-    const uint64_t start = clock.current();
+    play(clock.now(), clock.now() + kShortStartMs, watchdog);
+    const uint64_t start = clock.now();
     const uint64_t end = start + static_cast<uint64_t>(options.minutes) * 60000;
     while (!play(start, end, watchdog)) {
     }
-    play(clock.current(), clock.current() + kShortStartMs, watchdog);
+    play(clock.now(), clock.now() + kShortStartMs, watchdog);
     record.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     for (int gesture = 0; gesture < Monkey::GestureCount; ++gesture)
-        record.gestures[Monkey::gestureName(static_cast<Monkey::Gesture>(gesture))] = monkey.counts()[gesture];
+        record.gestures[Monkey::gestureName(static_cast<Monkey::Gesture>(gesture))] =
+            monkey.counts()[gesture];
     for (int kind = 0; kind < MonkeyTarget::KindCount; ++kind)
-        record.aimedAt[MonkeyTarget::kindName(static_cast<MonkeyTarget::Kind>(kind))] = monkey.aimedAt()[kind];
+        record.aimedAt[MonkeyTarget::kindName(static_cast<MonkeyTarget::Kind>(kind))] =
+            monkey.aimedAt()[kind];
 
     Ovra::luaHost().errorReported = nullptr;
     Ovra::setDebugLogSink({});
