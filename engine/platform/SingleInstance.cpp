@@ -29,15 +29,43 @@ utf8string g_runtimeOverride;
 // A command line longer than this is cut: it is a hint for the running game, not a channel.
 constexpr std::size_t kMaxCommandLine = 64 * 1024;
 
-bool makeSocketAddress(const std::string& path, sockaddr_un& address)
+// A socket's address. A path holds 107 bytes at most, which a runtime folder deep in a long TMPDIR
+// passes: such a socket is named through its folder's descriptor, held while the address is.
+class SocketAddress
 {
-    std::memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
+public:
+    SocketAddress() = default;
+    SocketAddress(const SocketAddress&) = delete;
+    SocketAddress& operator=(const SocketAddress&) = delete;
+    ~SocketAddress()
+    {
+        if (m_folderFd >= 0)
+            close(m_folderFd);
+    }
+
+    bool make(const std::string& path)
+    {
+        std::memset(&m_address, 0, sizeof m_address);
+        m_address.sun_family = AF_UNIX;
+        std::string name = path;
+        const std::size_t slash = path.rfind('/');
+        if (name.size() >= sizeof m_address.sun_path && slash != std::string::npos && slash > 0) {
+            m_folderFd = open(path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (m_folderFd < 0)
+                return false;
+            name = "/proc/self/fd/" + std::to_string(m_folderFd) + path.substr(slash);
+        }
+        if (name.size() >= sizeof m_address.sun_path)
+            return false;
+        std::memcpy(m_address.sun_path, name.c_str(), name.size() + 1);
+        return true;
+    }
+    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&m_address); }
+
+private:
+    sockaddr_un m_address{};
+    int m_folderFd = -1;
+};
 
 // Only a process of the same user may hand over a command line, or receive one.
 bool peerIsSameUser(int fd)
@@ -80,8 +108,8 @@ bool awaitAnswer(int fd, iClock& clock)
 // whose queue is full times the connection out, like a silent one.
 Handover sendCommandLine(const std::string& socketPath, const utf8string& commandLine, iClock& clock)
 {
-    sockaddr_un address;
-    if (socketPath.empty() || !makeSocketAddress(socketPath, address))
+    SocketAddress address;
+    if (socketPath.empty() || !address.make(socketPath))
         return Handover::Unreached;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -89,7 +117,7 @@ Handover sendCommandLine(const std::string& socketPath, const utf8string& comman
     timeval timeout{1, 0};
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     Handover result = Handover::Unreached;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    if (connect(fd, address.get(), sizeof(sockaddr_un)) == 0) {
         result = peerIsSameUser(fd) ? Handover::Delivered : Handover::Foreign;
         const std::string& bytes = commandLine.bytes();
         std::size_t sent = 0;
@@ -280,12 +308,12 @@ bool SingleInstanceGuard::checkOtherInstance(const utf8string& gameId, const utf
     // First instance: listen for later starts. A socket left by a crashed run is stale, since
     // the lock was free; the socket's name holds the saves folder's tag, so only this lock's
     // holder binds it.
-    sockaddr_un address;
-    if (m_socketPath.empty() || !makeSocketAddress(m_socketPath.bytes(), address))
+    SocketAddress address;
+    if (m_socketPath.empty() || !address.make(m_socketPath.bytes()))
         return false;
     unlink(m_socketPath.c_str());
     m_listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (m_listenFd >= 0 && (bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    if (m_listenFd >= 0 && (bind(m_listenFd, address.get(), sizeof(sockaddr_un)) != 0 ||
                             listen(m_listenFd, 4) != 0)) {
         close(m_listenFd);
         m_listenFd = -1;

@@ -308,6 +308,22 @@ TEST_F(SingleInstanceTest, OnlyTheGamesAnswerWithinThreeSecondsIsAHandover)
     }
 }
 
+// A runtime folder deep enough that its socket's path passes the 107 bytes a socket's address
+// holds (one in a long TMPDIR): the first start still listens, and a second start hands over.
+TEST_F(SingleInstanceTest, ARuntimeFolderPastASocketPathsLengthStillHandsOver)
+{
+    const std::string deep = m_folder + "/" + std::string(100, 'd');
+    ASSERT_TRUE(std::filesystem::create_directory(deep));
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string(deep));
+    SingleInstanceGuard first;
+    ASSERT_FALSE(answering(first).checkOtherInstance("Cuvola", "cuvola"));
+    SingleInstanceGuard second;
+    EXPECT_TRUE(second.checkOtherInstance("Cuvola", "cuvola again"));
+    EXPECT_TRUE(second.handedOver()) << "handover " << static_cast<int>(second.getHandover());
+    EXPECT_EQ(received(first), std::vector<std::string>{"cuvola again"});
+    m_answering.clear();
+}
+
 TEST_F(SingleInstanceTest, GuardIsPerGameIdAndFreedOnRelease)
 {
     SingleInstanceGuard a;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -19,23 +20,30 @@ namespace Ovra::testing {
 inline int connectToInstance(const std::string& runtimeFolder, const std::string& gameId)
 {
     // The guard of a game that has a saves folder has the folder's tag after the id.
-    std::string path = runtimeFolder + "/" + gameId + ".sock";
+    std::string socketName = gameId + ".sock";
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(runtimeFolder, error)) {
         const std::string name = entry.path().filename().string();
         if (name.rfind(gameId + "-", 0) == 0 && entry.path().extension() == ".sock")
-            path = entry.path().string();
+            socketName = name;
     }
+    // Named through the folder's descriptor: a long TMPDIR's folder passes a socket path's 107 bytes.
+    const int folder = open(runtimeFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return -1;
+    const std::string path = "/proc/self/fd/" + std::to_string(folder) + "/" + socketName;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path)
-        return -1;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return -1;
+    int fd = -1;
+    if (path.size() < sizeof address.sun_path) {
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(fd);
+            fd = -1;
+        }
     }
+    close(folder);
     return fd;
 }
 
