@@ -3,6 +3,7 @@
 // case runs in a child process, watched by a thread that ends it with its own message.
 #include "app/Application.h"
 
+#include "platform/Registry.h"
 #include "render/Renderer.h"
 #include "render/iRenderWindow.h"
 #include "testing/ApplicationTestSupport.h"
@@ -268,6 +269,9 @@ ShownPlace shownPlace(Display* probe, Window window)
     return place;
 }
 
+// What the goal last saw, for the child's line when it is not reached.
+char g_seen[256] = "";
+
 class ApplicationWindowStateDeathTest : public ApplicationTest
 {
 protected:
@@ -306,7 +310,7 @@ protected:
             for (int i = 0; i < 2000 && !reached; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (!reached) {
-                std::fprintf(stderr, "the game did not %s within 20 s\n", goalText);
+                std::fprintf(stderr, "the game did not %s within 20 s (%s)\n", goalText, g_seen);
                 std::_Exit(8);
             }
         });
@@ -344,62 +348,98 @@ protected:
 // the window (a minimize the player asked of the desktop) before the game acts on the key; the
 // player then picks the window again. SDL told a window manager that had the window iconified
 // nothing (it wrote the property, which a manager reads only as it first maps a window): the window
-// came back full screen while the game drew as windowed. It comes back windowed, drawn at its size.
+// came back full screen while the game drew as windowed. And where SDL had read the iconify before
+// the key, it dropped the restore that followed, and the game idled as minimized over its shown
+// window. It comes back windowed, not minimized, drawn at its size.
 TEST_F(ApplicationWindowStateDeathTest, LeavingFullScreenAsTheWindowIsMinimizedEndsWindowed)
 {
     writeManifest(".", "return { { name = 'SettingsManager' }, { name = 'GameTree' }, { name = 'TaskManager' },"
                        "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true },"
                        "         { name = 'Renderer' } }");
-    EXPECT_EXIT(
-        {
-            useServer();
-            DesktopManager manager(false);
-            int step = 0;
-            runUnder(manager, "come back windowed, drawn at its size",
-                     [&](RecordingApp& running, Window id, Display* probe) {
-                         GameWindow* window = running.getWindow().get();
-                         const ShownPlace place = shownPlace(probe, id);
-                         if (step == 0) {
-                             if (!window->isFullscreen() || !manager.holdsFullscreen() || !place.viewable ||
-                                 place.width != 400)
+    struct Case
+    {
+        const char* name;
+        // SDL has read the server's events of the iconify when the game acts on the key.
+        bool sdlHeard;
+    };
+    const Case cases[] = {
+        {"SDL not told of the iconify yet", false},
+        {"SDL told of the iconify, the game not yet", true},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each game's settings of its own: the one before saved itself windowed.
+        const std::string dataHome = m_dataHome / ("case" + std::to_string(++index));
+        EXPECT_EXIT(
+            {
+                useServer();
+                ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+                setRegistryRootFolder(RegistryRoot::LocalMachine, (dataHome + "/machine").c_str());
+                setRegistryRootFolder(RegistryRoot::CurrentUser, (dataHome + "/user").c_str());
+                DesktopManager manager(false);
+                int step = 0;
+                runUnder(manager, "come back windowed, drawn at its size",
+                         [&](RecordingApp& running, Window id, Display* probe) {
+                             GameWindow* window = running.getWindow().get();
+                             const ShownPlace place = shownPlace(probe, id);
+                             if (step == 0) {
+                                 if (!window->isFullscreen() || !manager.holdsFullscreen() || !place.viewable ||
+                                     place.width != 400)
+                                     return false;
+                                 // The slow frame: the minimize reaches the manager, which iconifies
+                                 // the window, before the game acts on the Escape.
+                                 XClientMessageEvent change{};
+                                 change.type = ClientMessage;
+                                 change.window = id;
+                                 change.message_type = XInternAtom(probe, "WM_CHANGE_STATE", False);
+                                 change.format = 32;
+                                 change.data.l[0] = IconicState;
+                                 XSendEvent(probe, DefaultRootWindow(probe), False,
+                                            SubstructureRedirectMask | SubstructureNotifyMask,
+                                            reinterpret_cast<XEvent*>(&change));
+                                 XSync(probe, False);
+                                 for (int i = 0; i < 5000 && shownPlace(probe, id).viewable; ++i)
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                 auto* sdl = static_cast<SDL_Window*>(window->getNativeWindow());
+                                 for (int i = 0; c.sdlHeard && i < 5000 && !(SDL_GetWindowFlags(sdl) & SDL_WINDOW_MINIMIZED);
+                                      ++i) {
+                                     SDL_PumpEvents();
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                 }
+                                 window->onEscapePressed();
+                                 step = 1;
                                  return false;
-                             // The slow frame: the minimize reaches the manager, which iconifies the
-                             // window, before the game acts on the Escape; SDL has heard nothing yet.
-                             XClientMessageEvent change{};
-                             change.type = ClientMessage;
-                             change.window = id;
-                             change.message_type = XInternAtom(probe, "WM_CHANGE_STATE", False);
-                             change.format = 32;
-                             change.data.l[0] = IconicState;
-                             XSendEvent(probe, DefaultRootWindow(probe), False,
-                                        SubstructureRedirectMask | SubstructureNotifyMask,
-                                        reinterpret_cast<XEvent*>(&change));
-                             XSync(probe, False);
-                             for (int i = 0; i < 5000 && shownPlace(probe, id).viewable; ++i)
-                                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                             window->onEscapePressed();
-                             step = 1;
-                             return false;
-                         }
-                         if (step == 1) {
-                             // The player picks the window once the game idles as minimized.
-                             if (window->isMinimized() && manager.isIconic()) {
-                                 manager.showAgain();
-                                 step = 2;
                              }
-                             return false;
-                         }
-                         // The drawable the renderer lays the picture out in, as the window reads it.
-                         const iRenderWindow* drawn =
-                             running.getRenderer() ? running.getRenderer()->getWindow() : nullptr;
-                         const bool drawnAtItsSize = drawn && drawn->getClientPixelWidth() == 320 &&
-                                                     drawn->getClientPixelHeight() == 240;
-                         return place.viewable && place.width == 320 && place.height == 240 &&
-                                !manager.holdsFullscreen() && !window->isFullscreen() && !window->isMinimized() &&
-                                drawnAtItsSize;
-                     });
-        },
-        ::testing::ExitedWithCode(0), "the game reached its goal");
+                             if (step == 1) {
+                                 std::snprintf(g_seen, sizeof g_seen, "not seen minimized: game %d, manager %d",
+                                               window->isMinimized(), manager.isIconic());
+                                 // The player picks the window once the game idles as minimized.
+                                 if (window->isMinimized() && manager.isIconic()) {
+                                     manager.showAgain();
+                                     step = 2;
+                                 }
+                                 return false;
+                             }
+                             // The drawable the renderer lays the picture out in, as the window reads it.
+                             const iRenderWindow* drawn =
+                                 running.getRenderer() ? running.getRenderer()->getWindow() : nullptr;
+                             const bool drawnAtItsSize = drawn && drawn->getClientPixelWidth() == 320 &&
+                                                         drawn->getClientPixelHeight() == 240;
+                             std::snprintf(g_seen, sizeof g_seen,
+                                           "viewable %d, %dx%d, manager's full screen %d, game's %d, minimized %d, "
+                                           "drawable %dx%d",
+                                           place.viewable, place.width, place.height, manager.holdsFullscreen(),
+                                           window->isFullscreen(), window->isMinimized(),
+                                           drawn ? drawn->getClientPixelWidth() : 0,
+                                           drawn ? drawn->getClientPixelHeight() : 0);
+                             return place.viewable && place.width == 320 && place.height == 240 &&
+                                    !manager.holdsFullscreen() && !window->isFullscreen() &&
+                                    !window->isMinimized() && drawnAtItsSize;
+                         });
+            },
+            ::testing::ExitedWithCode(0), "the game reached its goal");
+    }
 }
 
 // Under a window manager that grants no full screen and puts each window under a title bar where

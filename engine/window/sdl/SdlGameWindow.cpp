@@ -69,8 +69,9 @@ void SdlGameWindow::beginClosing()
 void SdlGameWindow::show()
 {
     // SDL waits for the map, which a window destroyed before it was mapped never gets, nor
-    // one whose window manager does not answer.
-    if (m_window)
+    // one whose window manager does not answer. A window the player minimized stays so: SDL maps
+    // one it has heard was iconified, and a full-screen switch shows the window.
+    if (m_window && !isSeenMinimized())
         runWindowWait(m_window, AwaitedWindowEvent::Map, [this] { SDL_ShowWindow(m_window); }, *m_clock);
 }
 
