@@ -278,10 +278,6 @@ void SdlGameWindow::checkShownAgain()
 {
     m_shownAgain = false;
     watchDrawableSize();
-    // SDL may drop the restore of a window whose full-screen state changed while it was iconified
-    // (it clears its own minimized state unsaid): a window the server exposes again is not minimized.
-    if (isMinimized() && !isSeenMinimized())
-        onSystemRestored();
     // Full screen asked for is judged by its grace time (a window manager that grants none is
     // covered by the game); one left while the window manager kept the window off the screen is
     // left again.
