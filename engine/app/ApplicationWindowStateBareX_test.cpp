@@ -4,6 +4,7 @@
 #include "app/Application.h"
 
 #include "platform/Registry.h"
+#include "platform/SystemServices.h"
 #include "render/Renderer.h"
 #include "render/iRenderWindow.h"
 #include "testing/ApplicationTestSupport.h"
@@ -13,12 +14,14 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <string>
 #include <thread>
 
 // Xlib's macros (None, Status, Bool) after the engine's headers.
@@ -459,6 +462,65 @@ TEST_F(ApplicationWindowStateDeathTest, FullScreenUnderAManagerWithoutItShowsThe
                          const ShownPlace place = shownPlace(probe, id);
                          return place.viewable && place.x == 0 && place.y == 0 && place.width == 400 &&
                                 place.height == 300 && running.getWindow()->isShownFullscreen();
+                     });
+        },
+        ::testing::ExitedWithCode(0), "the game reached its goal");
+}
+
+// A failed share over the full-screen game under that manager: its failure is told over the game
+// back on the screen, drawn, a few passes after the window is back. The window never covered the
+// screen in the manager's frame, and the box waited for the restore's bound of three seconds.
+TEST_F(ApplicationWindowStateDeathTest, AFailedShareUnderAManagerWithoutFullScreenIsToldOnceTheGameIsBack)
+{
+    writeManifest(".", "return { { name = 'SettingsManager' }, { name = 'GameTree' }, { name = 'TaskManager' },"
+                       "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true },"
+                       "         { name = 'Renderer' } }");
+    m_temp->write("path/xdg-open", "#!/bin/sh\nexit 1\n");
+    ::chmod((*m_temp / "path/xdg-open").c_str(), 0700);
+    EXPECT_EXIT(
+        {
+            useServer();
+            const std::string path = *m_temp / "path";
+            ::setenv("PATH", (path + ":" + std::getenv("PATH")).c_str(), 1);
+            DesktopManager manager(true);
+            bool shared = false;
+            bool iconified = false;
+            // Passes since the window was back over the screen; -1 before.
+            int passesBack = -1;
+            bool told = false;
+            int toldAfter = -1;
+            runUnder(manager, "tell the failure over the game back on the screen",
+                     [&](RecordingApp& running, Window id, Display* probe) {
+                         GameWindow* window = running.getWindow().get();
+                         const ShownPlace place = shownPlace(probe, id);
+                         const bool covers = place.viewable && place.x == 0 && place.y == 0 && place.width == 400 &&
+                                             place.height == 300;
+                         if (!shared) {
+                             if (!covers || !window->isShownFullscreen())
+                                 return false;
+                             shared = true;
+                             const int result = shellOpen(window, "https://example.com/", "", "", [&](const utf8string&) {
+                                 told = true;
+                                 toldAfter = passesBack;
+                             });
+                             if (!shellOpenSucceeded(result))
+                                 std::_Exit(4);
+                             return false;
+                         }
+                         iconified = iconified || manager.isIconic();
+                         if (passesBack >= 0)
+                             ++passesBack;
+                         else if (iconified && covers)
+                             passesBack = 0;
+                         std::snprintf(g_seen, sizeof g_seen, "iconified %d, passes back %d, told %d after %d",
+                                       iconified, passesBack, told, toldAfter);
+                         // The frames it waits for are a few passes, not the bound's seconds.
+                         if ((told && (toldAfter < 0 || toldAfter > 20)) || (!told && passesBack > 200)) {
+                             std::fprintf(stderr, "told %d passes after the game was back (%d passes since)\n",
+                                          toldAfter, passesBack);
+                             std::_Exit(3);
+                         }
+                         return iconified && told;
                      });
         },
         ::testing::ExitedWithCode(0), "the game reached its goal");

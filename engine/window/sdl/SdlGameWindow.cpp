@@ -131,18 +131,23 @@ bool SdlGameWindow::isRestorePending() const
     return !isWindowViewable(m_window);
 }
 
+bool SdlGameWindow::readPlaceOnDisplay(SDL_Rect& bounds, int& x, int& y, int& width, int& height) const
+{
+    const int display = SDL_GetWindowDisplayIndex(m_window);
+    return display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0 &&
+           readWindowPlace(m_window, x, y, width, height);
+}
+
 bool SdlGameWindow::isPlacedAsShown() const
 {
     if (!isFullscreen())
         return true;
     SDL_Rect bounds;
-    const int display = SDL_GetWindowDisplayIndex(m_window);
     int x = 0;
     int y = 0;
     int width = 0;
     int height = 0;
-    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0 ||
-        !readWindowPlace(m_window, x, y, width, height))
+    if (!readPlaceOnDisplay(bounds, x, y, width, height))
         return true;
     return x <= bounds.x && y <= bounds.y && x + width >= bounds.x + bounds.w &&
            y + height >= bounds.y + bounds.h;
@@ -350,13 +355,11 @@ void SdlGameWindow::coverDisplay()
 void SdlGameWindow::keepCoverOnDisplay()
 {
     SDL_Rect bounds;
-    const int display = SDL_GetWindowDisplayIndex(m_window);
     int x = 0;
     int y = 0;
     int width = 0;
     int height = 0;
-    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0 ||
-        !readWindowPlace(m_window, x, y, width, height) || (x == bounds.x && y == bounds.y))
+    if (!readPlaceOnDisplay(bounds, x, y, width, height) || (x == bounds.x && y == bounds.y))
         return;
     if (!isWindowViewable(m_window)) {
         m_show.judgeLater(m_clock->now());
