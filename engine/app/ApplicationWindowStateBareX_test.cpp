@@ -3,17 +3,14 @@
 // case runs in a child process, watched by a thread that ends it with its own message.
 #include "app/Application.h"
 
-#include "platform/Registry.h"
 #include "platform/SystemServices.h"
 #include "render/Renderer.h"
 #include "render/iRenderWindow.h"
 #include "testing/ApplicationTestSupport.h"
-#include "testing/XvfbTesting.h"
 #include "window/GameWindow.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -26,13 +23,13 @@
 
 // Xlib's macros (None, Status, Bool) after the engine's headers.
 #include <SDL2/SDL_syswm.h>
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
+
+#include "testing/ApplicationOnAServer.h"
+#include "testing/StandInWindowManager.h"
 
 namespace Ovra {
 namespace {
 
-using testing::ApplicationTest;
 using testing::RecordingApp;
 
 // A window manager on a thread. As a desktop's: it keeps each window's full-screen state itself
@@ -40,34 +37,13 @@ using testing::RecordingApp;
 // writes meanwhile is not read), iconifies on WM_CHANGE_STATE and shows a window again when the
 // test asks, as it was. Or, as twm: no full screen at all, and each window in a frame with a title
 // bar, placed where the client asks its window to be.
-class DesktopManager
+class DesktopManager final : public testing::StandInWindowManager
 {
 public:
     static constexpr int TitleHeight = 20;
 
     explicit DesktopManager(bool titleFrames) : m_titleFrames(titleFrames) {}
-    ~DesktopManager()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    bool start()
-    {
-        if (!m_display)
-            return false;
-        m_wmState = XInternAtom(m_display, "WM_STATE", False);
-        m_changeState = XInternAtom(m_display, "WM_CHANGE_STATE", False);
-        m_netState = XInternAtom(m_display, "_NET_WM_STATE", False);
-        m_hidden = XInternAtom(m_display, "_NET_WM_STATE_HIDDEN", False);
-        m_fullscreen = XInternAtom(m_display, "_NET_WM_STATE_FULLSCREEN", False);
-        XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureRedirectMask);
-        XSync(m_display, False);
-        m_thread = std::thread([this] { run(); });
-        return true;
-    }
+    ~DesktopManager() override { stop(); }
     // Shows the iconified window again, as a player picking it on the desktop.
     void showAgain() { m_showAgain = true; }
     bool isIconic() const { return m_iconic != 0; }
@@ -86,7 +62,8 @@ private:
         int height = 0;
     };
 
-    void setState(Window window, long state, bool fullscreen)
+    // WM_STATE, and _NET_WM_STATE as this manager has the window: full screen, hidden while iconic.
+    void setShownState(Window window, long state, bool fullscreen)
     {
         long value[2] = {state, 0};
         XChangeProperty(m_display, window, m_wmState, m_wmState, 32, PropModeReplace,
@@ -98,23 +75,6 @@ private:
             states.push_back(m_hidden);
         XChangeProperty(m_display, window, m_netState, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
-    }
-    bool asksFullscreen(Window window)
-    {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        bool asks = false;
-        if (XGetWindowProperty(m_display, window, m_netState, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
-                               &data) == Success &&
-            data && format == 32)
-            for (unsigned long i = 0; i < count; ++i)
-                asks = asks || reinterpret_cast<Atom*>(data)[i] == m_fullscreen;
-        if (data)
-            XFree(data);
-        return asks;
     }
     void placeFullscreen(Window window, Managed& managed, bool fullscreen)
     {
@@ -128,27 +88,22 @@ private:
         }
         managed.fullscreen = fullscreen;
         m_holdsFullscreen = fullscreen;
-        if (fullscreen) {
-            XWindowAttributes root{};
-            XGetWindowAttributes(m_display, DefaultRootWindow(m_display), &root);
-            XMoveResizeWindow(m_display, window, 0, 0, static_cast<unsigned>(root.width),
-                              static_cast<unsigned>(root.height));
-        } else if (managed.width > 0) {
+        if (fullscreen)
+            coverScreen(window);
+        else if (managed.width > 0)
             XMoveResizeWindow(m_display, window, managed.x, managed.y, static_cast<unsigned>(managed.width),
                               static_cast<unsigned>(managed.height));
-        }
     }
     void show(Window window)
     {
         Managed& managed = m_managed[window];
-        setState(window, NormalState, managed.fullscreen);
+        setShownState(window, NormalState, managed.fullscreen);
         if (managed.frame != 0)
             XMapWindow(m_display, managed.frame);
         XMapWindow(m_display, window);
-        XSync(m_display, False);
-        XSetInputFocus(m_display, window, RevertToPointerRoot, CurrentTime);
+        giveFocus(window);
     }
-    void handle(const XEvent& e)
+    void handle(const XEvent& e) override
     {
         if (e.type == MapRequest) {
             const Window window = e.xmaprequest.window;
@@ -164,8 +119,10 @@ private:
                 XSelectInput(m_display, managed.frame, SubstructureRedirectMask);
                 XAddToSaveSet(m_display, window);
                 XReparentWindow(m_display, window, managed.frame, 0, TitleHeight);
-            } else if (first && asksFullscreen(window)) {
-                placeFullscreen(window, managed, true);
+            } else if (first) {
+                for (const Atom state : netStates(window))
+                    if (state == m_fullscreen)
+                        placeFullscreen(window, managed, true);
             }
             m_iconic = 0;
             show(window);
@@ -174,23 +131,20 @@ private:
             auto found = m_managed.find(request.window);
             if (found != m_managed.end() && found->second.fullscreen)
                 return;
+            if (found == m_managed.end() || found->second.frame == 0) {
+                configureAsAsked(request);
+                return;
+            }
+            // The frame goes where the client asks its window to be; the window under the title.
             XWindowChanges changes{};
             changes.x = request.x;
             changes.y = request.y;
             changes.width = request.width;
-            changes.height = request.height;
-            if (found != m_managed.end() && found->second.frame != 0) {
-                // The frame goes where the client asks its window to be; the window under the title.
-                const Window frame = found->second.frame;
-                XWindowChanges frameChanges = changes;
-                frameChanges.height = request.height + TitleHeight;
-                XConfigureWindow(m_display, frame, request.value_mask & (CWX | CWY | CWWidth | CWHeight),
-                                 &frameChanges);
-                XConfigureWindow(m_display, request.window, request.value_mask & (CWWidth | CWHeight), &changes);
-                return;
-            }
-            XConfigureWindow(m_display, request.window, request.value_mask & (CWX | CWY | CWWidth | CWHeight),
+            changes.height = request.height + TitleHeight;
+            XConfigureWindow(m_display, found->second.frame, request.value_mask & (CWX | CWY | CWWidth | CWHeight),
                              &changes);
+            changes.height = request.height;
+            XConfigureWindow(m_display, request.window, request.value_mask & (CWWidth | CWHeight), &changes);
         } else if (e.type == ClientMessage && e.xclient.message_type == m_changeState &&
                    e.xclient.data.l[0] == IconicState) {
             const Window window = e.xclient.window;
@@ -198,7 +152,7 @@ private:
             XUnmapWindow(m_display, window);
             if (managed.frame != 0)
                 XUnmapWindow(m_display, managed.frame);
-            setState(window, IconicState, managed.fullscreen);
+            setShownState(window, IconicState, managed.fullscreen);
             m_iconic = window;
         } else if (!m_titleFrames && e.type == ClientMessage && e.xclient.message_type == m_netState &&
                    (static_cast<Atom>(e.xclient.data.l[1]) == m_fullscreen ||
@@ -208,44 +162,25 @@ private:
             const long action = e.xclient.data.l[0];
             const bool fullscreen = action == 2 ? !managed.fullscreen : action == 1;
             placeFullscreen(window, managed, fullscreen);
-            setState(window, m_iconic == window ? IconicState : NormalState, fullscreen);
+            setShownState(window, m_iconic == window ? IconicState : NormalState, fullscreen);
         }
     }
-    void run()
+    void betweenEvents() override
     {
-        while (!m_stop) {
-            while (XPending(m_display)) {
-                XEvent e;
-                XNextEvent(m_display, &e);
-                handle(e);
-                XFlush(m_display);
-            }
-            if (m_showAgain.exchange(false) && m_iconic != 0) {
-                const Window window = m_iconic;
-                m_iconic = 0;
-                Managed& managed = m_managed[window];
-                placeFullscreen(window, managed, managed.fullscreen);
-                show(window);
-                XFlush(m_display);
-            }
-            pollfd connection{ConnectionNumber(m_display), POLLIN, 0};
-            ::poll(&connection, 1, 1);
-        }
+        if (!m_showAgain.exchange(false) || m_iconic == 0)
+            return;
+        const Window window = m_iconic;
+        m_iconic = 0;
+        Managed& managed = m_managed[window];
+        placeFullscreen(window, managed, managed.fullscreen);
+        show(window);
     }
 
     const bool m_titleFrames;
-    Display* m_display = XOpenDisplay(nullptr);
-    Atom m_wmState = 0;
-    Atom m_changeState = 0;
-    Atom m_netState = 0;
-    Atom m_hidden = 0;
-    Atom m_fullscreen = 0;
     std::map<Window, Managed> m_managed;
     std::atomic<Window> m_iconic{0};
     std::atomic<bool> m_showAgain{false};
     std::atomic<bool> m_holdsFullscreen{false};
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
 };
 
 // Where the window shows, as another client of the server sees it.
@@ -275,31 +210,9 @@ ShownPlace shownPlace(Display* probe, Window window)
 // What the goal last saw, for the child's line when it is not reached.
 char g_seen[256] = "";
 
-class ApplicationWindowStateDeathTest : public ApplicationTest
+class ApplicationWindowStateDeathTest : public testing::ApplicationOnAServerDeathTest
 {
 protected:
-    void SetUp() override
-    {
-        ApplicationTest::SetUp();
-        OVRA_START_XVFB(m_server, "400x300x24");
-        // The server resets whenever its last client leaves: a connection of the test's own keeps it.
-        m_keeper = XOpenDisplay(m_server.display.c_str());
-        ASSERT_TRUE(m_keeper) << "the test's server " << m_server.display << " takes no client";
-    }
-    void TearDown() override
-    {
-        if (m_keeper)
-            XCloseDisplay(m_keeper);
-        ApplicationTest::TearDown();
-    }
-
-    // In the child, before the manager is made: the server to use.
-    void useServer()
-    {
-        ::setenv("DISPLAY", m_server.display.c_str(), 1);
-        ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    }
-
     // In the child: the game on the test's server under the manager, through its main loop; goal is
     // asked after each pass. The child ends with status 0 once the goal is reached, else with its
     // own line once 20 s have passed.
@@ -342,9 +255,6 @@ protected:
         std::fprintf(stderr, "the game ended before it reached its goal\n");
         std::_Exit(7);
     }
-
-    testing::XvfbServer m_server;
-    Display* m_keeper = nullptr;
 };
 
 // The player leaves full screen (Escape) in a frame slow enough that the window manager iconifies
@@ -377,9 +287,7 @@ TEST_F(ApplicationWindowStateDeathTest, LeavingFullScreenAsTheWindowIsMinimizedE
         EXPECT_EXIT(
             {
                 useServer();
-                ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-                setRegistryRootFolder(RegistryRoot::LocalMachine, (dataHome + "/machine").c_str());
-                setRegistryRootFolder(RegistryRoot::CurrentUser, (dataHome + "/user").c_str());
+                useDataHome(dataHome);
                 DesktopManager manager(false);
                 int step = 0;
                 runUnder(manager, "come back windowed, drawn at its size",
