@@ -3,32 +3,33 @@
 // case runs in a child process, watched by a thread that ends it with its own message.
 #include "app/Application.h"
 
+#include "platform/SystemServices.h"
 #include "render/Renderer.h"
 #include "render/iRenderWindow.h"
 #include "testing/ApplicationTestSupport.h"
-#include "testing/XvfbTesting.h"
 #include "window/GameWindow.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
-#include <poll.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <string>
 #include <thread>
 
 // Xlib's macros (None, Status, Bool) after the engine's headers.
 #include <SDL2/SDL_syswm.h>
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
+
+#include "testing/ApplicationOnAServer.h"
+#include "testing/StandInWindowManager.h"
 
 namespace Ovra {
 namespace {
 
-using testing::ApplicationTest;
 using testing::RecordingApp;
 
 // A window manager on a thread. As a desktop's: it keeps each window's full-screen state itself
@@ -36,34 +37,13 @@ using testing::RecordingApp;
 // writes meanwhile is not read), iconifies on WM_CHANGE_STATE and shows a window again when the
 // test asks, as it was. Or, as twm: no full screen at all, and each window in a frame with a title
 // bar, placed where the client asks its window to be.
-class DesktopManager
+class DesktopManager final : public testing::StandInWindowManager
 {
 public:
     static constexpr int TitleHeight = 20;
 
     explicit DesktopManager(bool titleFrames) : m_titleFrames(titleFrames) {}
-    ~DesktopManager()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    bool start()
-    {
-        if (!m_display)
-            return false;
-        m_wmState = XInternAtom(m_display, "WM_STATE", False);
-        m_changeState = XInternAtom(m_display, "WM_CHANGE_STATE", False);
-        m_netState = XInternAtom(m_display, "_NET_WM_STATE", False);
-        m_hidden = XInternAtom(m_display, "_NET_WM_STATE_HIDDEN", False);
-        m_fullscreen = XInternAtom(m_display, "_NET_WM_STATE_FULLSCREEN", False);
-        XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureRedirectMask);
-        XSync(m_display, False);
-        m_thread = std::thread([this] { run(); });
-        return true;
-    }
+    ~DesktopManager() override { stop(); }
     // Shows the iconified window again, as a player picking it on the desktop.
     void showAgain() { m_showAgain = true; }
     bool isIconic() const { return m_iconic != 0; }
@@ -82,7 +62,8 @@ private:
         int height = 0;
     };
 
-    void setState(Window window, long state, bool fullscreen)
+    // WM_STATE, and _NET_WM_STATE as this manager has the window: full screen, hidden while iconic.
+    void setShownState(Window window, long state, bool fullscreen)
     {
         long value[2] = {state, 0};
         XChangeProperty(m_display, window, m_wmState, m_wmState, 32, PropModeReplace,
@@ -94,23 +75,6 @@ private:
             states.push_back(m_hidden);
         XChangeProperty(m_display, window, m_netState, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
-    }
-    bool asksFullscreen(Window window)
-    {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        bool asks = false;
-        if (XGetWindowProperty(m_display, window, m_netState, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
-                               &data) == Success &&
-            data && format == 32)
-            for (unsigned long i = 0; i < count; ++i)
-                asks = asks || reinterpret_cast<Atom*>(data)[i] == m_fullscreen;
-        if (data)
-            XFree(data);
-        return asks;
     }
     void placeFullscreen(Window window, Managed& managed, bool fullscreen)
     {
@@ -124,27 +88,22 @@ private:
         }
         managed.fullscreen = fullscreen;
         m_holdsFullscreen = fullscreen;
-        if (fullscreen) {
-            XWindowAttributes root{};
-            XGetWindowAttributes(m_display, DefaultRootWindow(m_display), &root);
-            XMoveResizeWindow(m_display, window, 0, 0, static_cast<unsigned>(root.width),
-                              static_cast<unsigned>(root.height));
-        } else if (managed.width > 0) {
+        if (fullscreen)
+            coverScreen(window);
+        else if (managed.width > 0)
             XMoveResizeWindow(m_display, window, managed.x, managed.y, static_cast<unsigned>(managed.width),
                               static_cast<unsigned>(managed.height));
-        }
     }
     void show(Window window)
     {
         Managed& managed = m_managed[window];
-        setState(window, NormalState, managed.fullscreen);
+        setShownState(window, NormalState, managed.fullscreen);
         if (managed.frame != 0)
             XMapWindow(m_display, managed.frame);
         XMapWindow(m_display, window);
-        XSync(m_display, False);
-        XSetInputFocus(m_display, window, RevertToPointerRoot, CurrentTime);
+        giveFocus(window);
     }
-    void handle(const XEvent& e)
+    void handle(const XEvent& e) override
     {
         if (e.type == MapRequest) {
             const Window window = e.xmaprequest.window;
@@ -160,8 +119,10 @@ private:
                 XSelectInput(m_display, managed.frame, SubstructureRedirectMask);
                 XAddToSaveSet(m_display, window);
                 XReparentWindow(m_display, window, managed.frame, 0, TitleHeight);
-            } else if (first && asksFullscreen(window)) {
-                placeFullscreen(window, managed, true);
+            } else if (first) {
+                for (const Atom state : netStates(window))
+                    if (state == m_fullscreen)
+                        placeFullscreen(window, managed, true);
             }
             m_iconic = 0;
             show(window);
@@ -170,23 +131,20 @@ private:
             auto found = m_managed.find(request.window);
             if (found != m_managed.end() && found->second.fullscreen)
                 return;
+            if (found == m_managed.end() || found->second.frame == 0) {
+                configureAsAsked(request);
+                return;
+            }
+            // The frame goes where the client asks its window to be; the window under the title.
             XWindowChanges changes{};
             changes.x = request.x;
             changes.y = request.y;
             changes.width = request.width;
-            changes.height = request.height;
-            if (found != m_managed.end() && found->second.frame != 0) {
-                // The frame goes where the client asks its window to be; the window under the title.
-                const Window frame = found->second.frame;
-                XWindowChanges frameChanges = changes;
-                frameChanges.height = request.height + TitleHeight;
-                XConfigureWindow(m_display, frame, request.value_mask & (CWX | CWY | CWWidth | CWHeight),
-                                 &frameChanges);
-                XConfigureWindow(m_display, request.window, request.value_mask & (CWWidth | CWHeight), &changes);
-                return;
-            }
-            XConfigureWindow(m_display, request.window, request.value_mask & (CWX | CWY | CWWidth | CWHeight),
+            changes.height = request.height + TitleHeight;
+            XConfigureWindow(m_display, found->second.frame, request.value_mask & (CWX | CWY | CWWidth | CWHeight),
                              &changes);
+            changes.height = request.height;
+            XConfigureWindow(m_display, request.window, request.value_mask & (CWWidth | CWHeight), &changes);
         } else if (e.type == ClientMessage && e.xclient.message_type == m_changeState &&
                    e.xclient.data.l[0] == IconicState) {
             const Window window = e.xclient.window;
@@ -194,7 +152,7 @@ private:
             XUnmapWindow(m_display, window);
             if (managed.frame != 0)
                 XUnmapWindow(m_display, managed.frame);
-            setState(window, IconicState, managed.fullscreen);
+            setShownState(window, IconicState, managed.fullscreen);
             m_iconic = window;
         } else if (!m_titleFrames && e.type == ClientMessage && e.xclient.message_type == m_netState &&
                    (static_cast<Atom>(e.xclient.data.l[1]) == m_fullscreen ||
@@ -204,44 +162,25 @@ private:
             const long action = e.xclient.data.l[0];
             const bool fullscreen = action == 2 ? !managed.fullscreen : action == 1;
             placeFullscreen(window, managed, fullscreen);
-            setState(window, m_iconic == window ? IconicState : NormalState, fullscreen);
+            setShownState(window, m_iconic == window ? IconicState : NormalState, fullscreen);
         }
     }
-    void run()
+    void betweenEvents() override
     {
-        while (!m_stop) {
-            while (XPending(m_display)) {
-                XEvent e;
-                XNextEvent(m_display, &e);
-                handle(e);
-                XFlush(m_display);
-            }
-            if (m_showAgain.exchange(false) && m_iconic != 0) {
-                const Window window = m_iconic;
-                m_iconic = 0;
-                Managed& managed = m_managed[window];
-                placeFullscreen(window, managed, managed.fullscreen);
-                show(window);
-                XFlush(m_display);
-            }
-            pollfd connection{ConnectionNumber(m_display), POLLIN, 0};
-            ::poll(&connection, 1, 1);
-        }
+        if (!m_showAgain.exchange(false) || m_iconic == 0)
+            return;
+        const Window window = m_iconic;
+        m_iconic = 0;
+        Managed& managed = m_managed[window];
+        placeFullscreen(window, managed, managed.fullscreen);
+        show(window);
     }
 
     const bool m_titleFrames;
-    Display* m_display = XOpenDisplay(nullptr);
-    Atom m_wmState = 0;
-    Atom m_changeState = 0;
-    Atom m_netState = 0;
-    Atom m_hidden = 0;
-    Atom m_fullscreen = 0;
     std::map<Window, Managed> m_managed;
     std::atomic<Window> m_iconic{0};
     std::atomic<bool> m_showAgain{false};
     std::atomic<bool> m_holdsFullscreen{false};
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
 };
 
 // Where the window shows, as another client of the server sees it.
@@ -268,31 +207,12 @@ ShownPlace shownPlace(Display* probe, Window window)
     return place;
 }
 
-class ApplicationWindowStateDeathTest : public ApplicationTest
+// What the goal last saw, for the child's line when it is not reached.
+char g_seen[256] = "";
+
+class ApplicationWindowStateDeathTest : public testing::ApplicationOnAServerDeathTest
 {
 protected:
-    void SetUp() override
-    {
-        ApplicationTest::SetUp();
-        OVRA_START_XVFB(m_server, "400x300x24");
-        // The server resets whenever its last client leaves: a connection of the test's own keeps it.
-        m_keeper = XOpenDisplay(m_server.display.c_str());
-        ASSERT_TRUE(m_keeper) << "the test's server " << m_server.display << " takes no client";
-    }
-    void TearDown() override
-    {
-        if (m_keeper)
-            XCloseDisplay(m_keeper);
-        ApplicationTest::TearDown();
-    }
-
-    // In the child, before the manager is made: the server to use.
-    void useServer()
-    {
-        ::setenv("DISPLAY", m_server.display.c_str(), 1);
-        ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    }
-
     // In the child: the game on the test's server under the manager, through its main loop; goal is
     // asked after each pass. The child ends with status 0 once the goal is reached, else with its
     // own line once 20 s have passed.
@@ -306,7 +226,7 @@ protected:
             for (int i = 0; i < 2000 && !reached; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (!reached) {
-                std::fprintf(stderr, "the game did not %s within 20 s\n", goalText);
+                std::fprintf(stderr, "the game did not %s within 20 s (%s)\n", goalText, g_seen);
                 std::_Exit(8);
             }
         });
@@ -335,71 +255,102 @@ protected:
         std::fprintf(stderr, "the game ended before it reached its goal\n");
         std::_Exit(7);
     }
-
-    testing::XvfbServer m_server;
-    Display* m_keeper = nullptr;
 };
 
 // The player leaves full screen (Escape) in a frame slow enough that the window manager iconifies
 // the window (a minimize the player asked of the desktop) before the game acts on the key; the
 // player then picks the window again. SDL told a window manager that had the window iconified
 // nothing (it wrote the property, which a manager reads only as it first maps a window): the window
-// came back full screen while the game drew as windowed. It comes back windowed, drawn at its size.
+// came back full screen while the game drew as windowed. And where SDL had read the iconify before
+// the key, it dropped the restore that followed, and the game idled as minimized over its shown
+// window. It comes back windowed, not minimized, drawn at its size.
 TEST_F(ApplicationWindowStateDeathTest, LeavingFullScreenAsTheWindowIsMinimizedEndsWindowed)
 {
     writeManifest(".", "return { { name = 'SettingsManager' }, { name = 'GameTree' }, { name = 'TaskManager' },"
                        "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true },"
                        "         { name = 'Renderer' } }");
-    EXPECT_EXIT(
-        {
-            useServer();
-            DesktopManager manager(false);
-            int step = 0;
-            runUnder(manager, "come back windowed, drawn at its size",
-                     [&](RecordingApp& running, Window id, Display* probe) {
-                         GameWindow* window = running.getWindow().get();
-                         const ShownPlace place = shownPlace(probe, id);
-                         if (step == 0) {
-                             if (!window->isFullscreen() || !manager.holdsFullscreen() || !place.viewable ||
-                                 place.width != 400)
+    struct Case
+    {
+        const char* name;
+        // SDL has read the server's events of the iconify when the game acts on the key.
+        bool sdlHeard;
+    };
+    const Case cases[] = {
+        {"SDL not told of the iconify yet", false},
+        {"SDL told of the iconify, the game not yet", true},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each game's settings of its own: the one before saved itself windowed.
+        const std::string dataHome = m_dataHome / ("case" + std::to_string(++index));
+        EXPECT_EXIT(
+            {
+                useServer();
+                useDataHome(dataHome);
+                DesktopManager manager(false);
+                int step = 0;
+                runUnder(manager, "come back windowed, drawn at its size",
+                         [&](RecordingApp& running, Window id, Display* probe) {
+                             GameWindow* window = running.getWindow().get();
+                             const ShownPlace place = shownPlace(probe, id);
+                             if (step == 0) {
+                                 if (!window->isFullscreen() || !manager.holdsFullscreen() || !place.viewable ||
+                                     place.width != 400)
+                                     return false;
+                                 // The slow frame: the minimize reaches the manager, which iconifies
+                                 // the window, before the game acts on the Escape.
+                                 XClientMessageEvent change{};
+                                 change.type = ClientMessage;
+                                 change.window = id;
+                                 change.message_type = XInternAtom(probe, "WM_CHANGE_STATE", False);
+                                 change.format = 32;
+                                 change.data.l[0] = IconicState;
+                                 XSendEvent(probe, DefaultRootWindow(probe), False,
+                                            SubstructureRedirectMask | SubstructureNotifyMask,
+                                            reinterpret_cast<XEvent*>(&change));
+                                 XSync(probe, False);
+                                 for (int i = 0; i < 5000 && shownPlace(probe, id).viewable; ++i)
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                 auto* sdl = static_cast<SDL_Window*>(window->getNativeWindow());
+                                 for (int i = 0; c.sdlHeard && i < 5000 && !(SDL_GetWindowFlags(sdl) & SDL_WINDOW_MINIMIZED);
+                                      ++i) {
+                                     SDL_PumpEvents();
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                 }
+                                 window->onEscapePressed();
+                                 step = 1;
                                  return false;
-                             // The slow frame: the minimize reaches the manager, which iconifies the
-                             // window, before the game acts on the Escape; SDL has heard nothing yet.
-                             XClientMessageEvent change{};
-                             change.type = ClientMessage;
-                             change.window = id;
-                             change.message_type = XInternAtom(probe, "WM_CHANGE_STATE", False);
-                             change.format = 32;
-                             change.data.l[0] = IconicState;
-                             XSendEvent(probe, DefaultRootWindow(probe), False,
-                                        SubstructureRedirectMask | SubstructureNotifyMask,
-                                        reinterpret_cast<XEvent*>(&change));
-                             XSync(probe, False);
-                             for (int i = 0; i < 5000 && shownPlace(probe, id).viewable; ++i)
-                                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                             window->onEscapePressed();
-                             step = 1;
-                             return false;
-                         }
-                         if (step == 1) {
-                             // The player picks the window once the game idles as minimized.
-                             if (window->isMinimized() && manager.isIconic()) {
-                                 manager.showAgain();
-                                 step = 2;
                              }
-                             return false;
-                         }
-                         // The drawable the renderer lays the picture out in, as the window reads it.
-                         const iRenderWindow* drawn =
-                             running.getRenderer() ? running.getRenderer()->getWindow() : nullptr;
-                         const bool drawnAtItsSize = drawn && drawn->getClientPixelWidth() == 320 &&
-                                                     drawn->getClientPixelHeight() == 240;
-                         return place.viewable && place.width == 320 && place.height == 240 &&
-                                !manager.holdsFullscreen() && !window->isFullscreen() && !window->isMinimized() &&
-                                drawnAtItsSize;
-                     });
-        },
-        ::testing::ExitedWithCode(0), "the game reached its goal");
+                             if (step == 1) {
+                                 std::snprintf(g_seen, sizeof g_seen, "not seen minimized: game %d, manager %d",
+                                               window->isMinimized(), manager.isIconic());
+                                 // The player picks the window once the game idles as minimized.
+                                 if (window->isMinimized() && manager.isIconic()) {
+                                     manager.showAgain();
+                                     step = 2;
+                                 }
+                                 return false;
+                             }
+                             // The drawable the renderer lays the picture out in, as the window reads it.
+                             const iRenderWindow* drawn =
+                                 running.getRenderer() ? running.getRenderer()->getWindow() : nullptr;
+                             const bool drawnAtItsSize = drawn && drawn->getClientPixelWidth() == 320 &&
+                                                         drawn->getClientPixelHeight() == 240;
+                             std::snprintf(g_seen, sizeof g_seen,
+                                           "viewable %d, %dx%d, manager's full screen %d, game's %d, minimized %d, "
+                                           "drawable %dx%d",
+                                           place.viewable, place.width, place.height, manager.holdsFullscreen(),
+                                           window->isFullscreen(), window->isMinimized(),
+                                           drawn ? drawn->getClientPixelWidth() : 0,
+                                           drawn ? drawn->getClientPixelHeight() : 0);
+                             return place.viewable && place.width == 320 && place.height == 240 &&
+                                    !manager.holdsFullscreen() && !window->isFullscreen() &&
+                                    !window->isMinimized() && drawnAtItsSize;
+                         });
+            },
+            ::testing::ExitedWithCode(0), "the game reached its goal");
+    }
 }
 
 // Under a window manager that grants no full screen and puts each window under a title bar where
@@ -419,6 +370,65 @@ TEST_F(ApplicationWindowStateDeathTest, FullScreenUnderAManagerWithoutItShowsThe
                          const ShownPlace place = shownPlace(probe, id);
                          return place.viewable && place.x == 0 && place.y == 0 && place.width == 400 &&
                                 place.height == 300 && running.getWindow()->isShownFullscreen();
+                     });
+        },
+        ::testing::ExitedWithCode(0), "the game reached its goal");
+}
+
+// A failed share over the full-screen game under that manager: its failure is told over the game
+// back on the screen, drawn, a few passes after the window is back. The window never covered the
+// screen in the manager's frame, and the box waited for the restore's bound of three seconds.
+TEST_F(ApplicationWindowStateDeathTest, AFailedShareUnderAManagerWithoutFullScreenIsToldOnceTheGameIsBack)
+{
+    writeManifest(".", "return { { name = 'SettingsManager' }, { name = 'GameTree' }, { name = 'TaskManager' },"
+                       "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true },"
+                       "         { name = 'Renderer' } }");
+    m_temp->write("path/xdg-open", "#!/bin/sh\nexit 1\n");
+    ::chmod((*m_temp / "path/xdg-open").c_str(), 0700);
+    EXPECT_EXIT(
+        {
+            useServer();
+            const std::string path = *m_temp / "path";
+            ::setenv("PATH", (path + ":" + std::getenv("PATH")).c_str(), 1);
+            DesktopManager manager(true);
+            bool shared = false;
+            bool iconified = false;
+            // Passes since the window was back over the screen; -1 before.
+            int passesBack = -1;
+            bool told = false;
+            int toldAfter = -1;
+            runUnder(manager, "tell the failure over the game back on the screen",
+                     [&](RecordingApp& running, Window id, Display* probe) {
+                         GameWindow* window = running.getWindow().get();
+                         const ShownPlace place = shownPlace(probe, id);
+                         const bool covers = place.viewable && place.x == 0 && place.y == 0 && place.width == 400 &&
+                                             place.height == 300;
+                         if (!shared) {
+                             if (!covers || !window->isShownFullscreen())
+                                 return false;
+                             shared = true;
+                             const int result = shellOpen(window, "https://example.com/", "", "", [&](const utf8string&) {
+                                 told = true;
+                                 toldAfter = passesBack;
+                             });
+                             if (!shellOpenSucceeded(result))
+                                 std::_Exit(4);
+                             return false;
+                         }
+                         iconified = iconified || manager.isIconic();
+                         if (passesBack >= 0)
+                             ++passesBack;
+                         else if (iconified && covers)
+                             passesBack = 0;
+                         std::snprintf(g_seen, sizeof g_seen, "iconified %d, passes back %d, told %d after %d",
+                                       iconified, passesBack, told, toldAfter);
+                         // The frames it waits for are a few passes, not the bound's seconds.
+                         if ((told && (toldAfter < 0 || toldAfter > 20)) || (!told && passesBack > 200)) {
+                             std::fprintf(stderr, "told %d passes after the game was back (%d passes since)\n",
+                                          toldAfter, passesBack);
+                             std::_Exit(3);
+                         }
+                         return iconified && told;
                      });
         },
         ::testing::ExitedWithCode(0), "the game reached its goal");

@@ -69,8 +69,9 @@ void SdlGameWindow::beginClosing()
 void SdlGameWindow::show()
 {
     // SDL waits for the map, which a window destroyed before it was mapped never gets, nor
-    // one whose window manager does not answer.
-    if (m_window)
+    // one whose window manager does not answer. A window the player minimized stays so: SDL maps
+    // one it has heard was iconified, and a full-screen switch shows the window.
+    if (m_window && !isSeenMinimized())
         runWindowWait(m_window, AwaitedWindowEvent::Map, [this] { SDL_ShowWindow(m_window); }, *m_clock);
 }
 
@@ -130,18 +131,23 @@ bool SdlGameWindow::isRestorePending() const
     return !isWindowViewable(m_window);
 }
 
+bool SdlGameWindow::readPlaceOnDisplay(SDL_Rect& bounds, int& x, int& y, int& width, int& height) const
+{
+    const int display = SDL_GetWindowDisplayIndex(m_window);
+    return display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0 &&
+           readWindowPlace(m_window, x, y, width, height);
+}
+
 bool SdlGameWindow::isPlacedAsShown() const
 {
     if (!isFullscreen())
         return true;
     SDL_Rect bounds;
-    const int display = SDL_GetWindowDisplayIndex(m_window);
     int x = 0;
     int y = 0;
     int width = 0;
     int height = 0;
-    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0 ||
-        !readWindowPlace(m_window, x, y, width, height))
+    if (!readPlaceOnDisplay(bounds, x, y, width, height))
         return true;
     return x <= bounds.x && y <= bounds.y && x + width >= bounds.x + bounds.w &&
            y + height >= bounds.y + bounds.h;
@@ -277,10 +283,6 @@ void SdlGameWindow::checkShownAgain()
 {
     m_shownAgain = false;
     watchDrawableSize();
-    // SDL may drop the restore of a window whose full-screen state changed while it was iconified
-    // (it clears its own minimized state unsaid): a window the server exposes again is not minimized.
-    if (isMinimized() && !isSeenMinimized())
-        onSystemRestored();
     // Full screen asked for is judged by its grace time (a window manager that grants none is
     // covered by the game); one left while the window manager kept the window off the screen is
     // left again.
@@ -353,13 +355,11 @@ void SdlGameWindow::coverDisplay()
 void SdlGameWindow::keepCoverOnDisplay()
 {
     SDL_Rect bounds;
-    const int display = SDL_GetWindowDisplayIndex(m_window);
     int x = 0;
     int y = 0;
     int width = 0;
     int height = 0;
-    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0 ||
-        !readWindowPlace(m_window, x, y, width, height) || (x == bounds.x && y == bounds.y))
+    if (!readPlaceOnDisplay(bounds, x, y, width, height) || (x == bounds.x && y == bounds.y))
         return;
     if (!isWindowViewable(m_window)) {
         m_show.judgeLater(m_clock->now());

@@ -16,6 +16,7 @@
 
 struct SDL_Window;
 struct SDL_Cursor;
+struct SDL_Rect;
 
 namespace Ovra {
 
@@ -90,6 +91,9 @@ private:
     // Shows a minimized window again; SDL reports it restored once the window system has.
     void restoreWindow();
     bool isSeenMinimized() const;
+    // The bounds of the window's display and where the window stands, as the server has it; false
+    // when either cannot be read (off X, or a display SDL cannot measure).
+    bool readPlaceOnDisplay(SDL_Rect& bounds, int& x, int& y, int& width, int& height) const;
     // Whether the window stands where it shows as the game asked: a full-screen one covers its
     // display, as the server has it. Nothing to measure (off X, or a display SDL cannot measure)
     // answers whether it may be.

@@ -215,6 +215,13 @@ TEST(SdlGameWindowBareX, ErrorsOnTheClosedWindowTakeNoneOfTheLogsLines)
     runOnOwnServer("DISABLED_ErrorsAroundTheClosing");
 }
 
+// A restore drawn again as SDL's events tell is asked of the server last: a window another client
+// hid after the frames (SDL not told yet) is still to be shown, and a failed share's box waits.
+TEST(SdlGameWindowBareX, ARestoredWindowHiddenAfterItsFramesIsStillToBeShown)
+{
+    runOnOwnServer("DISABLED_RestoredWindowHiddenAfterItsFrames");
+}
+
 // Handles every event the server made of the window's requests so far: each round trip has
 // them read, and what the game asks while handling them is answered by the next. Without a
 // window manager nothing else changes the window.
@@ -936,6 +943,44 @@ TEST(SdlGameWindowBareX, DISABLED_ErrorsAroundTheClosing)
     expected.push_back(line);
     expected.push_back("More X errors follow; they are not logged");
     EXPECT_EQ(xErrorLines(lines), expected);
+    if (!::testing::Test::HasFailure())
+        std::ofstream(report) << "passed\n";
+}
+
+// Run only by ARestoredWindowHiddenAfterItsFramesIsStillToBeShown, in a copy of this program. The
+// window's clock stands still: no bound ends the restore's wait.
+TEST(SdlGameWindowBareX, DISABLED_RestoredWindowHiddenAfterItsFrames)
+{
+    const char* report = std::getenv(BareXReportVariable);
+    ASSERT_NE(report, nullptr) << "run by ARestoredWindowHiddenAfterItsFramesIsStillToBeShown";
+    Testing::SharedFakeClock clock;
+    XGameWindow game(clock);
+    ASSERT_NE(game.window, nullptr) << SDL_GetError();
+    ASSERT_NE(game.display, nullptr);
+    settle(*game.window);
+    // A minimize and a restore of the game's own, the minimize told as a window manager would.
+    game.window->setMinimized(true);
+    game.window->setMinimized(false);
+    const auto tell = [&game](Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = game.window->getWindowId();
+        e.window.event = what;
+        SDL_PushEvent(&e);
+        game.window->pumpEvents();
+    };
+    tell(SDL_WINDOWEVENT_MINIMIZED);
+    tell(SDL_WINDOWEVENT_EXPOSED);
+    game.window->swapBuffers();
+    EXPECT_TRUE(game.window->isRestorePending()) << "one frame drawn counted as shown again";
+    game.window->swapBuffers();
+    EXPECT_FALSE(game.window->isRestorePending()) << "shown and drawn twice, still to be shown";
+    OtherClient other;
+    ASSERT_NE(other.display, nullptr);
+    XUnmapWindow(other.display, game.id);
+    XSync(other.display, False);
+    EXPECT_TRUE(game.window->isRestorePending())
+        << "a window the server hid after its frames, SDL not told yet, counted as shown";
     if (!::testing::Test::HasFailure())
         std::ofstream(report) << "passed\n";
 }
