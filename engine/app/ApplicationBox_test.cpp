@@ -676,9 +676,13 @@ TEST_F(ApplicationBoxTest, AClickMadeOnceTheBoxHasGoneActs)
         const Window boxWindow = awaitShownWindow(display, "Sharing");
         ASSERT_TRUE(boxWindow) << "the click showed no box";
         XSelectInput(display, boxWindow, StructureNotifyMask);
+        // The focus goes to the box and back to the game once it has gone, as a window manager
+        // gives it: the game reads its return with the click behind it.
+        XSetInputFocus(display, boxWindow, RevertToPointerRoot, CurrentTime);
         XSync(display, False);
         ASSERT_TRUE(clickOK(display, m_server.display, boxWindow));
         ASSERT_TRUE(awaitWindowGone(display, boxWindow)) << "the box's window stayed 10 s after OK";
+        XSetInputFocus(display, gameWindow, RevertToPointerRoot, CurrentTime);
         if (afterMs > 0)
             usleep(afterMs * 1000);
         ASSERT_TRUE(clickAt(display, x, y));
