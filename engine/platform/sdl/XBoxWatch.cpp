@@ -80,7 +80,8 @@ int keepAllButFocusAndInputBeforeTheBoxWent(void* data, SDL_Event* event)
         const Window gone = x.type == UnmapNotify     ? x.xunmap.window
                             : x.type == DestroyNotify ? x.xdestroywindow.window
                                                       : 0;
-        if (gone != 0 && std::find(cut.boxWindows->begin(), cut.boxWindows->end(), gone) != cut.boxWindows->end())
+        if (gone != 0 &&
+            std::find(cut.boxWindows->begin(), cut.boxWindows->end(), gone) != cut.boxWindows->end())
             cut.boxGone = true;
         return cut.ownXEvents ? 0 : 1;
     }
