@@ -53,6 +53,18 @@ using testing::ProcessEntry;
 using testing::pixelAt;
 using testing::xdotool;
 
+// The cases that click on the game skip without xdotool, said loudly, and fail without it in CI,
+// which installs it. A macro: skipping ends the case's own body.
+#define REQUIRE_XDOTOOL()                                                                                    \
+    do {                                                                                                     \
+        if (testing::findInPath("xdotool").empty()) {                                                        \
+            if (std::getenv("CI"))                                                                           \
+                FAIL() << "xdotool is missing; scripts/setup-deps installs it (package xdotool)";            \
+            GTEST_SKIP()                                                                                     \
+                << "*** xdotool is missing (apt-get install xdotool): the click test did NOT run ***";       \
+        }                                                                                                    \
+    } while (false)
+
 // The box program's process started by that game; 0 while there is none.
 pid_t findBox(pid_t game)
 {
@@ -345,11 +357,7 @@ private:
 // box is up): one share, one box, and the clicks behind the first act on nothing once it closed.
 TEST_F(ApplicationBoxTest, ClicksQueuedBeforeTheFirstShareIsActedOnShowOneBox)
 {
-    if (testing::findInPath("xdotool").empty()) {
-        if (std::getenv("CI"))
-            FAIL() << "xdotool is missing; scripts/setup-deps installs it (package xdotool)";
-        GTEST_SKIP() << "*** xdotool is missing (apt-get install xdotool): the click test did NOT run ***";
-    }
+    REQUIRE_XDOTOOL();
     writeManifest(".", kManifestWithInput);
     const std::string noOpener = *m_temp / "no-opener";
     m_temp->write("no-opener/.keep", "");
@@ -472,11 +480,7 @@ private:
 // for it do nothing afterwards: one box, one share.
 TEST_F(ApplicationBoxTest, QuickClicksShowOneBoxWhoseOKAnswersItsFirstClick)
 {
-    if (testing::findInPath("xdotool").empty()) {
-        if (std::getenv("CI"))
-            FAIL() << "xdotool is missing; scripts/setup-deps installs it (package xdotool)";
-        GTEST_SKIP() << "*** xdotool is missing (apt-get install xdotool): the click test did NOT run ***";
-    }
+    REQUIRE_XDOTOOL();
     int answers[2];
     ASSERT_EQ(::pipe(answers), 0);
     GameProcess game;
@@ -599,11 +603,7 @@ private:
 // the click is made, as on a machine too busy to run the game meanwhile.
 TEST_F(ApplicationBoxTest, AClickMadeOnceTheBoxHasGoneActs)
 {
-    if (testing::findInPath("xdotool").empty()) {
-        if (std::getenv("CI"))
-            FAIL() << "xdotool is missing; scripts/setup-deps installs it (package xdotool)";
-        GTEST_SKIP() << "*** xdotool is missing (apt-get install xdotool): the click test did NOT run ***";
-    }
+    REQUIRE_XDOTOOL();
     writeManifest(".", kManifestWithInput);
     const std::string boxProgram = findBoxProgram();
     ASSERT_FALSE(boxProgram.empty()) << "the build made no box program";
