@@ -205,7 +205,12 @@ TEST_F(SingleInstanceTest, ASecondStartHandsOverOnlyToAHolderThatAnswers)
         Testing::FakeClock clock;
         int looks = 0;
         SingleInstanceGuard::setWhileAwaitingAnswer([&] {
-            ++looks;
+            // A wait gone far past its bound is ended here, by the holder answering after all, so
+            // that it fails with this line instead of holding the program: 20 looks are 10 s.
+            if (++looks == 20) {
+                ADD_FAILURE() << c.what << ": the second start still waited for an answer 10 s on";
+                m_answering.assign(1, &first);
+            }
             for (SingleInstanceGuard* running : m_answering)
                 running->poll({});
             clock.advance(500);
