@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 // Xlib's macros (None, Status, Bool) after the engine's headers.
@@ -51,6 +52,18 @@ using testing::listProcesses;
 using testing::ProcessEntry;
 using testing::pixelAt;
 using testing::xdotool;
+
+// The cases that click on the game skip without xdotool, said loudly, and fail without it in CI,
+// which installs it. A macro: skipping ends the case's own body.
+#define REQUIRE_XDOTOOL()                                                                                    \
+    do {                                                                                                     \
+        if (testing::findInPath("xdotool").empty()) {                                                        \
+            if (std::getenv("CI"))                                                                           \
+                FAIL() << "xdotool is missing; scripts/setup-deps installs it (package xdotool)";            \
+            GTEST_SKIP()                                                                                     \
+                << "*** xdotool is missing (apt-get install xdotool): the click test did NOT run ***";       \
+        }                                                                                                    \
+    } while (false)
 
 // The box program's process started by that game; 0 while there is none.
 pid_t findBox(pid_t game)
@@ -221,6 +234,43 @@ protected:
         }
     };
 
+    // The game of a case that clicks on it, with an input handler: the game's start puts its
+    // listener in (onStart, in the child), and the case goes on once a pass of the game's main
+    // loop has run; false when none ran within 20 s.
+    static constexpr const char* kManifestWithInput =
+        "return { { name = 'Application', gameId = 'Boxed' }, { name = 'CheckInstance' },"
+        "         { name = 'SettingsManager' }, { name = 'GameTree' }, { name = 'TaskManager' },"
+        "         { name = 'GameWindow', width = 320, height = 240, fullScreen = false },"
+        "         { name = 'InputHandler' }, { name = 'Renderer' } }";
+    bool startListeningGame(GameProcess& game, const std::function<void(RecordingApp&)>& onStart)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return false;
+        game.pid = fork();
+        if (game.pid == 0) {
+            ::close(ready[0]);
+            useServer();
+            setPlatformServices(nullptr);
+            const int status = runApp([&](RecordingApp& app) {
+                app.realWindow = true;
+                app.onStart = onStart;
+                app.onFrame = [&](RecordingApp& running, int pass) {
+                    const bool goOn = running.stepLoop();
+                    if (pass == 1 && ::write(ready[1], "r", 1) != 1)
+                        std::_Exit(4);
+                    return goOn;
+                };
+            });
+            std::_Exit(status);
+        }
+        ::close(ready[1]);
+        pollfd readiness{ready[0], POLLIN, 0};
+        const bool ran = game.pid > 0 && ::poll(&readiness, 1, 20000) == 1;
+        ::close(ready[0]);
+        return ran;
+    }
+
     std::string savesFolder() const
     {
         return std::filesystem::weakly_canonical(m_dataHome.path() + "/Quorvane/Games/Boxed").string();
@@ -307,15 +357,8 @@ private:
 // box is up): one share, one box, and the clicks behind the first act on nothing once it closed.
 TEST_F(ApplicationBoxTest, ClicksQueuedBeforeTheFirstShareIsActedOnShowOneBox)
 {
-    if (testing::findInPath("xdotool").empty()) {
-        if (std::getenv("CI"))
-            FAIL() << "xdotool is missing; scripts/setup-deps installs it (package xdotool)";
-        GTEST_SKIP() << "*** xdotool is missing (apt-get install xdotool): the click test did NOT run ***";
-    }
-    writeManifest(".", "return { { name = 'Application', gameId = 'Boxed' }, { name = 'CheckInstance' },"
-                       "         { name = 'SettingsManager' }, { name = 'GameTree' }, { name = 'TaskManager' },"
-                       "         { name = 'GameWindow', width = 320, height = 240, fullScreen = false },"
-                       "         { name = 'InputHandler' }, { name = 'Renderer' } }");
+    REQUIRE_XDOTOOL();
+    writeManifest(".", kManifestWithInput);
     const std::string noOpener = *m_temp / "no-opener";
     m_temp->write("no-opener/.keep", "");
     constexpr int Clicks = 5;
@@ -437,41 +480,14 @@ private:
 // for it do nothing afterwards: one box, one share.
 TEST_F(ApplicationBoxTest, QuickClicksShowOneBoxWhoseOKAnswersItsFirstClick)
 {
-    if (testing::findInPath("xdotool").empty()) {
-        if (std::getenv("CI"))
-            FAIL() << "xdotool is missing; scripts/setup-deps installs it (package xdotool)";
-        GTEST_SKIP() << "*** xdotool is missing (apt-get install xdotool): the click test did NOT run ***";
-    }
+    REQUIRE_XDOTOOL();
     int answers[2];
     ASSERT_EQ(::pipe(answers), 0);
-    // The game says when its listener is in and a pass of its main loop has run.
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    GameProcess game{fork()};
-    ASSERT_GE(game.pid, 0);
-    if (game.pid == 0) {
-        ::close(answers[0]);
-        ::close(ready[0]);
-        useServer();
-        setPlatformServices(nullptr);
-        BoxOnEachClick clicks(answers[1]);
-        const int status = runApp([&](RecordingApp& app) {
-            app.realWindow = true;
-            app.onStart = [&clicks](RecordingApp& running) { running.addListener(&clicks); };
-            app.onFrame = [&](RecordingApp& running, int pass) {
-                const bool goOn = running.stepLoop();
-                if (pass == 1 && ::write(ready[1], "r", 1) != 1)
-                    std::_Exit(4);
-                return goOn;
-            };
-        });
-        std::_Exit(status);
-    }
+    GameProcess game;
+    BoxOnEachClick clicks(answers[1]);
+    ASSERT_TRUE(startListeningGame(game, [&clicks](RecordingApp& running) { running.addListener(&clicks); }))
+        << "the game never ran a pass";
     ::close(answers[1]);
-    ::close(ready[1]);
-    pollfd readiness{ready[0], POLLIN, 0};
-    ASSERT_EQ(::poll(&readiness, 1, 20000), 1) << "the game never ran a pass";
-    ::close(ready[0]);
     Display* display = m_keeper;
     QuietXErrors quietErrors;
 
@@ -535,7 +551,8 @@ bool clickAt(Display* display, int x, int y)
     auto button = reinterpret_cast<FakeButton>(::dlsym(xtst, "XTestFakeButtonEvent"));
     if (!motion || !button)
         return false;
-    const bool sent = motion(display, -1, x, y, 0) && button(display, 1, True, 0) && button(display, 1, False, 0);
+    const bool sent =
+        motion(display, -1, x, y, 0) && button(display, 1, True, 0) && button(display, 1, False, 0);
     // Made once the server answers: the game's connection has the click from then on.
     XSync(display, False);
     return sent;
@@ -566,9 +583,10 @@ public:
     bool onMouseLeftUp(const MouseMessageData*) override
     {
         m_showsBox = !m_showsBox;
-        const std::string line =
-            m_showsBox ? "box " + std::to_string(showMessageBox("Sharing did not work", "Sharing", MessageBoxOk)) + "\n"
-                       : std::string("back\n");
+        std::string line = "back\n";
+        if (m_showsBox)
+            line = "box " + std::to_string(showMessageBox("Sharing did not work", "Sharing", MessageBoxOk)) +
+                   "\n";
         if (::write(m_pipe, line.data(), line.size()) < 0)
             std::_Exit(4);
         return true;
@@ -585,61 +603,31 @@ private:
 // the click is made, as on a machine too busy to run the game meanwhile.
 TEST_F(ApplicationBoxTest, AClickMadeOnceTheBoxHasGoneActs)
 {
-    if (testing::findInPath("xdotool").empty()) {
-        if (std::getenv("CI"))
-            FAIL() << "xdotool is missing; scripts/setup-deps installs it (package xdotool)";
-        GTEST_SKIP() << "*** xdotool is missing (apt-get install xdotool): the click test did NOT run ***";
-    }
-    writeManifest(".", "return { { name = 'Application', gameId = 'Boxed' }, { name = 'CheckInstance' },"
-                       "         { name = 'SettingsManager' }, { name = 'GameTree' }, { name = 'TaskManager' },"
-                       "         { name = 'GameWindow', width = 320, height = 240, fullScreen = false },"
-                       "         { name = 'InputHandler' }, { name = 'Renderer' } }");
+    REQUIRE_XDOTOOL();
+    writeManifest(".", kManifestWithInput);
     const std::string boxProgram = findBoxProgram();
     ASSERT_FALSE(boxProgram.empty()) << "the build made no box program";
     // The box program, held once its box has gone until the test says the click was made.
     const std::string clicked = *m_temp / "clicked";
     ASSERT_EQ(::mkfifo(clicked.c_str(), 0600), 0);
-    const std::string heldBox = m_temp->write(
-        "held-box", "#!/bin/bash\n'" + boxProgram + "' \"$@\"\nstatus=$?\nexec 3<>'" + clicked +
-                        "'\nread -t 20 -u 3 line\nexit $status\n");
+    const std::string heldBox =
+        m_temp->write("held-box", "#!/bin/bash\n'" + boxProgram + "' \"$@\"\nstatus=$?\nexec 3<>'" + clicked +
+                                      "'\nread -t 20 -u 3 line\nexit $status\n");
     ::chmod(heldBox.c_str(), 0700);
     // Open for both ends: the line waits there for a box program that has not opened it yet.
     const int toBox = ::open(clicked.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(toBox, 0);
     int lines[2];
     ASSERT_EQ(::pipe(lines), 0);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    GameProcess game{fork()};
-    ASSERT_GE(game.pid, 0);
-    if (game.pid == 0) {
-        ::close(lines[0]);
-        ::close(ready[0]);
-        useServer();
-        setPlatformServices(nullptr);
+    GameProcess game;
+    BoxThenBack buttons(lines[1]);
+    ASSERT_TRUE(startListeningGame(game, [&](RecordingApp& running) {
         setBoxProgramOverride(heldBox);
-        BoxThenBack buttons(lines[1]);
-        const int status = runApp([&](RecordingApp& app) {
-            app.realWindow = true;
-            app.onStart = [&buttons](RecordingApp& running) {
-                if (!running.getInputHandler())
-                    std::_Exit(5);
-                running.getInputHandler()->addGlobalListener(&buttons);
-            };
-            app.onFrame = [&](RecordingApp& running, int pass) {
-                const bool goOn = running.stepLoop();
-                if (pass == 1 && ::write(ready[1], "r", 1) != 1)
-                    std::_Exit(4);
-                return goOn;
-            };
-        });
-        std::_Exit(status);
-    }
+        if (!running.getInputHandler())
+            std::_Exit(5);
+        running.getInputHandler()->addGlobalListener(&buttons);
+    })) << "the game never ran a pass";
     ::close(lines[1]);
-    ::close(ready[1]);
-    pollfd readiness{ready[0], POLLIN, 0};
-    ASSERT_EQ(::poll(&readiness, 1, 20000), 1) << "the game never ran a pass";
-    ::close(ready[0]);
     Display* display = m_keeper;
     QuietXErrors quietErrors;
     const Window gameWindow = awaitGameWindow(display, game.pid);
@@ -676,9 +664,13 @@ TEST_F(ApplicationBoxTest, AClickMadeOnceTheBoxHasGoneActs)
         const Window boxWindow = awaitShownWindow(display, "Sharing");
         ASSERT_TRUE(boxWindow) << "the click showed no box";
         XSelectInput(display, boxWindow, StructureNotifyMask);
+        // The focus goes to the box and back to the game once it has gone, as a window manager
+        // gives it: the game reads its return with the click behind it.
+        XSetInputFocus(display, boxWindow, RevertToPointerRoot, CurrentTime);
         XSync(display, False);
         ASSERT_TRUE(clickOK(display, m_server.display, boxWindow));
         ASSERT_TRUE(awaitWindowGone(display, boxWindow)) << "the box's window stayed 10 s after OK";
+        XSetInputFocus(display, gameWindow, RevertToPointerRoot, CurrentTime);
         if (afterMs > 0)
             usleep(afterMs * 1000);
         ASSERT_TRUE(clickAt(display, x, y));

@@ -265,7 +265,9 @@ TEST_F(InputHandlerTest, InactiveWindowDropsMovesAndDeactivationQueuesOne)
 TEST_F(InputHandlerTest, TheLeftButtonIsDownFromItsPressToItsReleaseOrTheFocusLost)
 {
     child(&root, "node");
-    auto mouse = [](int32_t id) { return Message(id, std::make_shared<MouseMessageData>(1, 2, MouseLeft, false)); };
+    auto mouse = [](int32_t id) {
+        return Message(id, std::make_shared<MouseMessageData>(1, 2, MouseLeft, false));
+    };
     struct Case
     {
         const char* what;

@@ -74,6 +74,10 @@ int showBox(const std::string& title, const std::string& message, const std::vec
 
 std::unique_ptr<SdlPlatformServices> SdlPlatformServices::create(iClock& clock)
 {
+    // A click on the game's window as it gets the focus back acts, as on Windows. SDL would drop
+    // a press it reads within 10 ms of the focus: after a box, the window manager gives the focus
+    // back as the player clicks on, and the game reads both at once.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (!startWatchedVideo()) {
         debugLog("Platform", utf8string("SDL video could not start: ") + SDL_GetError());
         return nullptr;

@@ -17,11 +17,13 @@ struct XBoxWatch::Calls
     using SelectInput = int (*)(Display*, Window, long);
     using GetTransientFor = Status (*)(Display*, Window, Window*);
     using Sync = int (*)(Display*, Bool);
+    using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
     CheckIfEvent checkIfEvent = nullptr;
     GetAttributes getAttributes = nullptr;
     SelectInput selectInput = nullptr;
     GetTransientFor getTransientFor = nullptr;
     Sync sync = nullptr;
+    SetErrorHandler setErrorHandler = nullptr;
 
     bool find()
     {
@@ -33,9 +35,10 @@ struct XBoxWatch::Calls
         selectInput = reinterpret_cast<SelectInput>(::dlsym(x11, "XSelectInput"));
         getTransientFor = reinterpret_cast<GetTransientFor>(::dlsym(x11, "XGetTransientForHint"));
         sync = reinterpret_cast<Sync>(::dlsym(x11, "XSync"));
+        setErrorHandler = reinterpret_cast<SetErrorHandler>(::dlsym(x11, "XSetErrorHandler"));
         // The library stays loaded while SDL uses it; this reference only found it.
         ::dlclose(x11);
-        return checkIfEvent && getAttributes && selectInput && getTransientFor && sync;
+        return checkIfEvent && getAttributes && selectInput && getTransientFor && sync && setErrorHandler;
     }
 };
 
@@ -80,7 +83,8 @@ int keepAllButFocusAndInputBeforeTheBoxWent(void* data, SDL_Event* event)
         const Window gone = x.type == UnmapNotify     ? x.xunmap.window
                             : x.type == DestroyNotify ? x.xdestroywindow.window
                                                       : 0;
-        if (gone != 0 && std::find(cut.boxWindows->begin(), cut.boxWindows->end(), gone) != cut.boxWindows->end())
+        if (gone != 0 &&
+            std::find(cut.boxWindows->begin(), cut.boxWindows->end(), gone) != cut.boxWindows->end())
             cut.boxGone = true;
         return cut.ownXEvents ? 0 : 1;
     }
@@ -147,18 +151,23 @@ void XBoxWatch::look()
     if (!m_calls || m_box != 0)
         return;
     takeMadeWindows();
-    // SDL's box names its owner before it maps; a window gone meanwhile is reported to the
-    // game's error handler, which logs it.
+    // A window made meanwhile may be gone by the time it is asked about: those errors are the
+    // look's own, heard before the game's handler is back, and not the game's to log.
     Display* display = static_cast<Display*>(m_display);
+    m_calls->sync(display, False);
+    const XErrorHandler gameHandler = m_calls->setErrorHandler([](Display*, XErrorEvent*) { return 0; });
     for (const unsigned long window : m_made) {
+        // SDL's box names its owner before it maps.
         Window owner = 0;
         if (m_calls->getTransientFor(display, window, &owner) && owner == m_owner) {
             m_box = window;
             // Its own unmap, heard inside a window manager's frame as well.
             m_calls->selectInput(display, window, StructureNotifyMask);
-            return;
+            break;
         }
     }
+    m_calls->sync(display, False);
+    m_calls->setErrorHandler(gameHandler);
 }
 
 std::vector<unsigned long> XBoxWatch::finish()
