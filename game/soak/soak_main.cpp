@@ -13,6 +13,9 @@
 #include "platform/PlatformServices.h"
 #include "platform/SystemServices.h"
 #include "platform/headless/HeadlessPlatformServices.h"
+#include "resources/ResourceHost.h"
+#include "resources/ResourceManager.h"
+#include "screens/TransitionHost.h"
 #include "soak/SoakApp.h"
 #include "soak/SoakClock.h"
 
@@ -124,6 +127,14 @@ int main(int argc, char** argv)
     Ovra::setPlatformServices(std::make_shared<Ovra::HeadlessPlatformServices>());
     Ovra::luaHost().showMessageBox = &Ovra::showMessageBox;
     watchTheLog(record);
+    // A transition through black waits for the loading thread frame by frame, as many frames as
+    // the thread takes in wall time: a busy machine would play other frames after it. Waiting
+    // for the thread within the frame plays the same frames at any pace.
+    Ovra::transitionHost().isDoneLoading = [] {
+        if (Ovra::ResourceManager* resources = Ovra::currentResourceManager())
+            Ovra::waitForLoading(*resources, {});
+        return true;
+    };
 
     Monkey monkey(options.seed);
     // The frame limiter's sleep is what moves game time on: each one moves it K times as far.
@@ -174,6 +185,7 @@ int main(int argc, char** argv)
         record.aimedAt[MonkeyTarget::kindName(static_cast<MonkeyTarget::Kind>(kind))] =
             monkey.aimedAt()[kind];
 
+    Ovra::transitionHost().isDoneLoading = nullptr;
     Ovra::luaHost().errorReported = nullptr;
     Ovra::setDebugLogSink({});
     Ovra::setPlatformServices(nullptr);
