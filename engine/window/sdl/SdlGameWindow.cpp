@@ -667,9 +667,7 @@ bool SdlGameWindow::isShownFullscreen() const
     if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0)
         return true;
     const DrawableSize size = readDrawableSize(m_window);
-    // Its place too: a window manager that grants no full screen may give the window the screen's
-    // size under its title bar, the picture's foot off the screen.
-    return size.pointWidth >= bounds.w && size.pointHeight >= bounds.h && isPlacedAsShown();
+    return size.pointWidth >= bounds.w && size.pointHeight >= bounds.h;
 }
 
 int SdlGameWindow::getDisplayCount() const
