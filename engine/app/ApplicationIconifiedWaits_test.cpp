@@ -22,6 +22,7 @@
 
 // Xlib's macros (None, Status, Bool) after the engine's headers.
 #include "testing/ApplicationOnAServer.h"
+#include "testing/PassWatchdog.h"
 #include "testing/StandInWindowManager.h"
 #include "testing/XClientTesting.h"
 
@@ -31,6 +32,7 @@ namespace Ovra {
 namespace {
 
 using testing::ApplicationOnAServerDeathTest;
+using testing::PassWatchdog;
 using testing::RecordingApp;
 using testing::WindowShown;
 using testing::windowShown;
@@ -109,8 +111,8 @@ private:
         } else if (e.type == ClientMessage && e.xclient.message_type == m_changeState &&
                    e.xclient.data.l[0] == IconicState) {
             iconify(e.xclient.window);
-        } else if (e.type == ClientMessage && e.xclient.message_type == m_netState && e.xclient.data.l[0] == 0 &&
-                   static_cast<Atom>(e.xclient.data.l[1]) == m_fullscreen) {
+        } else if (e.type == ClientMessage && e.xclient.message_type == m_netState &&
+                   e.xclient.data.l[0] == 0 && static_cast<Atom>(e.xclient.data.l[1]) == m_fullscreen) {
             if (m_setup.moment == LeavingFullScreen && m_iconified == 0)
                 iconify(e.xclient.window);
         } else if (e.type == PropertyNotify && e.xproperty.atom == m_motifHints) {
@@ -152,49 +154,31 @@ private:
 };
 
 // Runs the game through its main loop in the child, watched from a thread of its own: the game
-// must reach its goal (goal() true after a pass) within goalSeconds, then end within 5 s of a
-// SIGTERM, saved and with status 0. A game held in a wait ends the child by these bounds.
+// must reach its goal (goal() true after a pass), then end on a SIGTERM, saved and with status 0.
+// A game held in a wait, or one that misses its goal or its quit, ends the child by its own line.
 class ApplicationWaitDeathTest : public ApplicationOnAServerDeathTest
 {
 protected:
-    [[noreturn]] void runWatched(const char* goalText, int goalSeconds,
-                                 const std::function<bool(RecordingApp&, int)>& goal)
+    [[noreturn]] void runWatched(const char* goalText, const std::function<bool(RecordingApp&, int)>& goal)
     {
-        static std::atomic<bool> reached{false};
-        static std::atomic<bool> ended{false};
-        static std::atomic<int> frames{0};
-        std::thread watchdog([goalText, goalSeconds] {
-            const auto reaches = [](const std::atomic<bool>& flag, int seconds) {
-                for (int i = 0; i < seconds * 100 && !flag && !ended; ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                return flag.load();
-            };
-            if (!reaches(reached, goalSeconds)) {
-                std::fprintf(stderr, "the game did not %s within %d s (pass %d)\n", goalText, goalSeconds,
-                             frames.load());
-                std::_Exit(8);
-            }
-            ::kill(::getpid(), SIGTERM);
-            if (!reaches(ended, 5)) {
-                std::fprintf(stderr, "the game did not end within 5 s of its SIGTERM (pass %d)\n", frames.load());
-                std::_Exit(9);
-            }
-        });
-        watchdog.detach();
-        const int status = runApp([&goal](RecordingApp& app) {
+        static bool reached = false;
+        PassWatchdog watchdog(goalText);
+        const int status = runApp([&goal, &watchdog](RecordingApp& app) {
             app.realWindow = true;
-            app.onFrame = [&goal](RecordingApp& running, int frame) {
-                frames = frame;
+            app.onFrame = [&goal, &watchdog](RecordingApp& running, int frame) {
                 const bool goOn = running.stepLoop();
-                if (!reached && goal(running, frame))
+                watchdog.passed(frame);
+                if (!reached && goal(running, frame)) {
                     reached = true;
+                    watchdog.reachedThenQuit();
+                }
                 return goOn;
             };
         });
-        ended = true;
+        watchdog.ended();
         const bool asAQuit = reached && status == 0 && countPhase("saveState") == 1;
         std::fprintf(stderr, "the game %s (goal reached %d, status %d, saved %d times)\n",
-                     asAQuit ? "ended as a quit does" : "ended otherwise", reached.load(), status,
+                     asAQuit ? "ended as a quit does" : "ended otherwise", reached, status,
                      countPhase("saveState"));
         std::_Exit(asAQuit ? 0 : 3);
     }
@@ -245,11 +229,11 @@ TEST_F(ApplicationWaitDeathTest, AWindowIconifiedAsTheGameCoversTheDisplayHoldsN
         int starts;
     };
     const Case cases[] = {
-        {"iconified as the game leaves the window system's full screen", RacingWindowManager::LeavingFullScreen,
-         false, false, 400, 300, 2},
+        {"iconified as the game leaves the window system's full screen",
+         RacingWindowManager::LeavingFullScreen, false, false, 400, 300, 2},
         {"iconified as the border goes", RacingWindowManager::BorderChange, false, false, 400, 300, 6},
-        {"iconified just before the game puts the window back", RacingWindowManager::OnRequest, true, false, 320, 240,
-         2},
+        {"iconified just before the game puts the window back", RacingWindowManager::OnRequest, true, false,
+         320, 240, 2},
         {"iconified just before the game puts the window back, full screen again before it shows",
          RacingWindowManager::OnRequest, true, true, 320, 240, 2},
     };
@@ -274,51 +258,52 @@ TEST_F(ApplicationWaitDeathTest, AWindowIconifiedAsTheGameCoversTheDisplayHoldsN
                         Window id = 0;
                         Display* probe = nullptr;
                         XWindowAttributes attributes{};
-                        return gameWindow(running, id, probe) && XGetWindowAttributes(probe, id, &attributes) &&
+                        return gameWindow(running, id, probe) &&
+                               XGetWindowAttributes(probe, id, &attributes) &&
                                attributes.map_state == IsViewable && attributes.width == width &&
                                attributes.height == height &&
                                ((sdlFlags(running) & SDL_WINDOW_BORDERLESS) != 0) == borderless;
                     };
-                    runWatched(
-                        c.leave ? "put its window back with it iconified and shown again"
-                                : "cover the display with its window iconified and shown again",
-                        20, [&](RecordingApp& running, int) {
-                            GameWindow* window = running.getWindow().get();
-                            if (!window)
-                                return false;
-                            if (c.leave && step == 0 && shows(running, 400, 300, true)) {
-                                Window id = 0;
-                                Display* probe = nullptr;
-                                if (!gameWindow(running, id, probe))
-                                    return false;
-                                // Iconified as the server has it, SDL not told yet: then Escape.
-                                window->setMinimized(true);
-                                XWindowAttributes attributes{};
-                                for (int i = 0; i < 5000; ++i) {
-                                    if (XGetWindowAttributes(probe, id, &attributes) &&
-                                        attributes.map_state != IsViewable)
-                                        break;
-                                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                                }
-                                window->onEscapePressed();
-                                if (c.again)
-                                    window->setFullscreen(true);
-                                step = 1;
-                                return false;
-                            }
-                            // The player picks the window once the game idles as minimized.
-                            if (manager.hasIconic() && window->isMinimized())
-                                manager.showAgain();
-                            if (c.again && step == 1 && manager.shownAgain() > 0 && window->isFullscreen() &&
-                                shows(running, 400, 300, true)) {
-                                window->onEscapePressed();
-                                step = 2;
-                                return false;
-                            }
-                            const int steps = c.again ? 2 : c.leave ? 1 : 0;
-                            return step == steps && manager.shownAgain() > 0 && window->isFullscreen() != c.leave &&
-                                   shows(running, c.width, c.height, !c.leave);
-                        });
+                    runWatched(c.leave ? "put its window back with it iconified and shown again"
+                                       : "cover the display with its window iconified and shown again",
+                               [&](RecordingApp& running, int) {
+                                   GameWindow* window = running.getWindow().get();
+                                   if (!window)
+                                       return false;
+                                   if (c.leave && step == 0 && shows(running, 400, 300, true)) {
+                                       Window id = 0;
+                                       Display* probe = nullptr;
+                                       if (!gameWindow(running, id, probe))
+                                           return false;
+                                       // Iconified as the server has it, SDL not told yet: then Escape.
+                                       window->setMinimized(true);
+                                       XWindowAttributes attributes{};
+                                       for (int i = 0; i < 5000; ++i) {
+                                           if (XGetWindowAttributes(probe, id, &attributes) &&
+                                               attributes.map_state != IsViewable)
+                                               break;
+                                           std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                       }
+                                       window->onEscapePressed();
+                                       if (c.again)
+                                           window->setFullscreen(true);
+                                       step = 1;
+                                       return false;
+                                   }
+                                   // The player picks the window once the game idles as minimized.
+                                   if (manager.hasIconic() && window->isMinimized())
+                                       manager.showAgain();
+                                   if (c.again && step == 1 && manager.shownAgain() > 0 &&
+                                       window->isFullscreen() && shows(running, 400, 300, true)) {
+                                       window->onEscapePressed();
+                                       step = 2;
+                                       return false;
+                                   }
+                                   const int steps = c.again ? 2 : c.leave ? 1 : 0;
+                                   return step == steps && manager.shownAgain() > 0 &&
+                                          window->isFullscreen() != c.leave &&
+                                          shows(running, c.width, c.height, !c.leave);
+                               });
                 },
                 ::testing::ExitedWithCode(0), "the game ended as a quit does");
         }
@@ -360,21 +345,23 @@ TEST_F(ApplicationWaitDeathTest, ARestoreOfAWindowKeptIconifiedHoldsNeitherTheGa
                 if (!manager.start())
                     std::_Exit(6);
                 int seenAt = 0;
-                runWatched("go on for 20 passes with its window iconified", 10, [&](RecordingApp& running, int frame) {
-                    GameWindow* window = running.getWindow().get();
-                    if (!window || frame < 3)
-                        return false;
-                    if (frame == 3 && c.secondStart)
-                        window->setMinimized(true);
-                    else if (frame == 3)
-                        manager.maximizeAndIconify();
-                    if (seenAt == 0 && window->isMinimized() && manager.hasIconic()) {
-                        if (c.secondStart)
-                            window->onSecondInstance("");
-                        seenAt = frame;
-                    }
-                    return seenAt > 0 && (!c.secondStart || manager.mapsWithheld() > 0) && frame >= seenAt + 20;
-                });
+                runWatched("go on for 20 passes with its window iconified",
+                           [&](RecordingApp& running, int frame) {
+                               GameWindow* window = running.getWindow().get();
+                               if (!window || frame < 3)
+                                   return false;
+                               if (frame == 3 && c.secondStart)
+                                   window->setMinimized(true);
+                               else if (frame == 3)
+                                   manager.maximizeAndIconify();
+                               if (seenAt == 0 && window->isMinimized() && manager.hasIconic()) {
+                                   if (c.secondStart)
+                                       window->onSecondInstance("");
+                                   seenAt = frame;
+                               }
+                               return seenAt > 0 && (!c.secondStart || manager.mapsWithheld() > 0) &&
+                                      frame >= seenAt + 20;
+                           });
             },
             ::testing::ExitedWithCode(0), "the game ended as a quit does");
     }
@@ -387,8 +374,9 @@ TEST_F(ApplicationWaitDeathTest, ARestoreOfAWindowKeptIconifiedHoldsNeitherTheGa
 TEST_F(ApplicationWaitDeathTest, AWindowTheGameRestoresIsSeenBackAndMinimizesAgain)
 {
     // Windowed: a full-screen game minimizes and restores itself as its focus goes and comes.
-    writeManifest(".", "return { { name = 'SettingsManager' },"
-                       "         { name = 'GameWindow', width = 320, height = 240, fullScreenAllowed = false } }");
+    writeManifest(".",
+                  "return { { name = 'SettingsManager' },"
+                  "         { name = 'GameWindow', width = 320, height = 240, fullScreenAllowed = false } }");
     EXPECT_EXIT(
         {
             useServer();
@@ -401,7 +389,7 @@ TEST_F(ApplicationWaitDeathTest, AWindowTheGameRestoresIsSeenBackAndMinimizesAga
             int round = 0;
             bool minimizing = false;
             bool restoring = false;
-            runWatched("see its window minimized and back 3 times", 15, [&](RecordingApp& running, int frame) {
+            runWatched("see its window minimized and back 3 times", [&](RecordingApp& running, int frame) {
                 GameWindow* window = running.getWindow().get();
                 Window id = 0;
                 Display* probe = nullptr;
@@ -412,10 +400,12 @@ TEST_F(ApplicationWaitDeathTest, AWindowTheGameRestoresIsSeenBackAndMinimizesAga
                 if (!minimizing) {
                     window->setMinimized(true);
                     minimizing = true;
-                } else if (!restoring && shown.iconic && !shown.viewable && sdlMinimized && window->isMinimized()) {
+                } else if (!restoring && shown.iconic && !shown.viewable && sdlMinimized &&
+                           window->isMinimized()) {
                     window->setMinimized(false);
                     restoring = true;
-                } else if (restoring && !shown.iconic && shown.viewable && !sdlMinimized && !window->isMinimized()) {
+                } else if (restoring && !shown.iconic && shown.viewable && !sdlMinimized &&
+                           !window->isMinimized()) {
                     minimizing = restoring = false;
                     ++round;
                 }

@@ -25,11 +25,13 @@
 #include <SDL2/SDL_syswm.h>
 
 #include "testing/ApplicationOnAServer.h"
+#include "testing/PassWatchdog.h"
 #include "testing/StandInWindowManager.h"
 
 namespace Ovra {
 namespace {
 
+using testing::PassWatchdog;
 using testing::RecordingApp;
 
 // A window manager on a thread. As a desktop's: it keeps each window's full-screen state itself
@@ -114,8 +116,8 @@ private:
                 XGetWindowAttributes(m_display, window, &attributes);
                 managed.frame = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), attributes.x,
                                                     attributes.y, static_cast<unsigned>(attributes.width),
-                                                    static_cast<unsigned>(attributes.height + TitleHeight), 0, 0,
-                                                    0x808080);
+                                                    static_cast<unsigned>(attributes.height + TitleHeight), 0,
+                                                    0, 0x808080);
                 XSelectInput(m_display, managed.frame, SubstructureRedirectMask);
                 XAddToSaveSet(m_display, window);
                 XReparentWindow(m_display, window, managed.frame, 0, TitleHeight);
@@ -141,8 +143,8 @@ private:
             changes.y = request.y;
             changes.width = request.width;
             changes.height = request.height + TitleHeight;
-            XConfigureWindow(m_display, found->second.frame, request.value_mask & (CWX | CWY | CWWidth | CWHeight),
-                             &changes);
+            XConfigureWindow(m_display, found->second.frame,
+                             request.value_mask & (CWX | CWY | CWWidth | CWHeight), &changes);
             changes.height = request.height;
             XConfigureWindow(m_display, request.window, request.value_mask & (CWWidth | CWHeight), &changes);
         } else if (e.type == ClientMessage && e.xclient.message_type == m_changeState &&
@@ -215,27 +217,19 @@ class ApplicationWindowStateDeathTest : public testing::ApplicationOnAServerDeat
 protected:
     // In the child: the game on the test's server under the manager, through its main loop; goal is
     // asked after each pass. The child ends with status 0 once the goal is reached, else with its
-    // own line once 20 s have passed.
+    // own line once the watchdog finds it missed or held.
     [[noreturn]] void runUnder(DesktopManager& manager, const char* goalText,
                                const std::function<bool(RecordingApp&, Window, Display*)>& goal)
     {
         if (!manager.start())
             std::_Exit(6);
-        static std::atomic<bool> reached{false};
-        std::thread watchdog([goalText] {
-            for (int i = 0; i < 2000 && !reached; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (!reached) {
-                std::fprintf(stderr, "the game did not %s within 20 s (%s)\n", goalText, g_seen);
-                std::_Exit(8);
-            }
-        });
-        watchdog.detach();
+        static PassWatchdog watchdog(goalText, g_seen);
         runApp([&goal](RecordingApp& app) {
             app.realWindow = true;
-            app.onFrame = [&goal](RecordingApp& running, int) {
+            app.onFrame = [&goal](RecordingApp& running, int frame) {
                 static Display* probe = XOpenDisplay(nullptr);
                 const bool goOn = running.stepLoop();
+                watchdog.passed(frame);
                 GameWindow* window = running.getWindow().get();
                 SDL_SysWMinfo info;
                 SDL_VERSION(&info.version);
@@ -244,7 +238,7 @@ protected:
                     info.subsystem != SDL_SYSWM_X11)
                     return goOn;
                 if (goal(running, info.info.x11.window, probe)) {
-                    reached = true;
+                    watchdog.ended();
                     std::fprintf(stderr, "the game reached its goal\n");
                     std::_Exit(0);
                 }
@@ -266,9 +260,10 @@ protected:
 // window. It comes back windowed, not minimized, drawn at its size.
 TEST_F(ApplicationWindowStateDeathTest, LeavingFullScreenAsTheWindowIsMinimizedEndsWindowed)
 {
-    writeManifest(".", "return { { name = 'SettingsManager' }, { name = 'GameTree' }, { name = 'TaskManager' },"
-                       "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true },"
-                       "         { name = 'Renderer' } }");
+    writeManifest(".",
+                  "return { { name = 'SettingsManager' }, { name = 'GameTree' }, { name = 'TaskManager' },"
+                  "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true },"
+                  "         { name = 'Renderer' } }");
     struct Case
     {
         const char* name;
@@ -295,8 +290,8 @@ TEST_F(ApplicationWindowStateDeathTest, LeavingFullScreenAsTheWindowIsMinimizedE
                              GameWindow* window = running.getWindow().get();
                              const ShownPlace place = shownPlace(probe, id);
                              if (step == 0) {
-                                 if (!window->isFullscreen() || !manager.holdsFullscreen() || !place.viewable ||
-                                     place.width != 400)
+                                 if (!window->isFullscreen() || !manager.holdsFullscreen() ||
+                                     !place.viewable || place.width != 400)
                                      return false;
                                  // The slow frame: the minimize reaches the manager, which iconifies
                                  // the window, before the game acts on the Escape.
@@ -313,7 +308,8 @@ TEST_F(ApplicationWindowStateDeathTest, LeavingFullScreenAsTheWindowIsMinimizedE
                                  for (int i = 0; i < 5000 && shownPlace(probe, id).viewable; ++i)
                                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
                                  auto* sdl = static_cast<SDL_Window*>(window->getNativeWindow());
-                                 for (int i = 0; c.sdlHeard && i < 5000 && !(SDL_GetWindowFlags(sdl) & SDL_WINDOW_MINIMIZED);
+                                 for (int i = 0; c.sdlHeard && i < 5000 &&
+                                                 !(SDL_GetWindowFlags(sdl) & SDL_WINDOW_MINIMIZED);
                                       ++i) {
                                      SDL_PumpEvents();
                                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -323,7 +319,8 @@ TEST_F(ApplicationWindowStateDeathTest, LeavingFullScreenAsTheWindowIsMinimizedE
                                  return false;
                              }
                              if (step == 1) {
-                                 std::snprintf(g_seen, sizeof g_seen, "not seen minimized: game %d, manager %d",
+                                 std::snprintf(g_seen, sizeof g_seen,
+                                               "not seen minimized: game %d, manager %d",
                                                window->isMinimized(), manager.isIconic());
                                  // The player picks the window once the game idles as minimized.
                                  if (window->isMinimized() && manager.isIconic()) {
@@ -337,13 +334,14 @@ TEST_F(ApplicationWindowStateDeathTest, LeavingFullScreenAsTheWindowIsMinimizedE
                                  running.getRenderer() ? running.getRenderer()->getWindow() : nullptr;
                              const bool drawnAtItsSize = drawn && drawn->getClientPixelWidth() == 320 &&
                                                          drawn->getClientPixelHeight() == 240;
-                             std::snprintf(g_seen, sizeof g_seen,
-                                           "viewable %d, %dx%d, manager's full screen %d, game's %d, minimized %d, "
-                                           "drawable %dx%d",
-                                           place.viewable, place.width, place.height, manager.holdsFullscreen(),
-                                           window->isFullscreen(), window->isMinimized(),
-                                           drawn ? drawn->getClientPixelWidth() : 0,
-                                           drawn ? drawn->getClientPixelHeight() : 0);
+                             std::snprintf(
+                                 g_seen, sizeof g_seen,
+                                 "viewable %d, %dx%d, manager's full screen %d, game's %d, minimized %d, "
+                                 "drawable %dx%d",
+                                 place.viewable, place.width, place.height, manager.holdsFullscreen(),
+                                 window->isFullscreen(), window->isMinimized(),
+                                 drawn ? drawn->getClientPixelWidth() : 0,
+                                 drawn ? drawn->getClientPixelHeight() : 0);
                              return place.viewable && place.width == 320 && place.height == 240 &&
                                     !manager.holdsFullscreen() && !window->isFullscreen() &&
                                     !window->isMinimized() && drawnAtItsSize;
@@ -380,9 +378,10 @@ TEST_F(ApplicationWindowStateDeathTest, FullScreenUnderAManagerWithoutItShowsThe
 // screen in the manager's frame, and the box waited for the restore's bound of three seconds.
 TEST_F(ApplicationWindowStateDeathTest, AFailedShareUnderAManagerWithoutFullScreenIsToldOnceTheGameIsBack)
 {
-    writeManifest(".", "return { { name = 'SettingsManager' }, { name = 'GameTree' }, { name = 'TaskManager' },"
-                       "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true },"
-                       "         { name = 'Renderer' } }");
+    writeManifest(".",
+                  "return { { name = 'SettingsManager' }, { name = 'GameTree' }, { name = 'TaskManager' },"
+                  "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true },"
+                  "         { name = 'Renderer' } }");
     m_temp->write("path/xdg-open", "#!/bin/sh\nexit 1\n");
     ::chmod((*m_temp / "path/xdg-open").c_str(), 0700);
     EXPECT_EXIT(
@@ -397,39 +396,41 @@ TEST_F(ApplicationWindowStateDeathTest, AFailedShareUnderAManagerWithoutFullScre
             int passesBack = -1;
             bool told = false;
             int toldAfter = -1;
-            runUnder(manager, "tell the failure over the game back on the screen",
-                     [&](RecordingApp& running, Window id, Display* probe) {
-                         GameWindow* window = running.getWindow().get();
-                         const ShownPlace place = shownPlace(probe, id);
-                         const bool covers = place.viewable && place.x == 0 && place.y == 0 && place.width == 400 &&
-                                             place.height == 300;
-                         if (!shared) {
-                             if (!covers || !window->isShownFullscreen())
-                                 return false;
-                             shared = true;
-                             const int result = shellOpen(window, "https://example.com/", "", "", [&](const utf8string&) {
-                                 told = true;
-                                 toldAfter = passesBack;
-                             });
-                             if (!shellOpenSucceeded(result))
-                                 std::_Exit(4);
-                             return false;
-                         }
-                         iconified = iconified || manager.isIconic();
-                         if (passesBack >= 0)
-                             ++passesBack;
-                         else if (iconified && covers)
-                             passesBack = 0;
-                         std::snprintf(g_seen, sizeof g_seen, "iconified %d, passes back %d, told %d after %d",
-                                       iconified, passesBack, told, toldAfter);
-                         // The frames it waits for are a few passes, not the bound's seconds.
-                         if ((told && (toldAfter < 0 || toldAfter > 20)) || (!told && passesBack > 200)) {
-                             std::fprintf(stderr, "told %d passes after the game was back (%d passes since)\n",
-                                          toldAfter, passesBack);
-                             std::_Exit(3);
-                         }
-                         return iconified && told;
-                     });
+            runUnder(
+                manager, "tell the failure over the game back on the screen",
+                [&](RecordingApp& running, Window id, Display* probe) {
+                    GameWindow* window = running.getWindow().get();
+                    const ShownPlace place = shownPlace(probe, id);
+                    const bool covers = place.viewable && place.x == 0 && place.y == 0 &&
+                                        place.width == 400 && place.height == 300;
+                    if (!shared) {
+                        if (!covers || !window->isShownFullscreen())
+                            return false;
+                        shared = true;
+                        const int result =
+                            shellOpen(window, "https://example.com/", "", "", [&](const utf8string&) {
+                                told = true;
+                                toldAfter = passesBack;
+                            });
+                        if (!shellOpenSucceeded(result))
+                            std::_Exit(4);
+                        return false;
+                    }
+                    iconified = iconified || manager.isIconic();
+                    if (passesBack >= 0)
+                        ++passesBack;
+                    else if (iconified && covers)
+                        passesBack = 0;
+                    std::snprintf(g_seen, sizeof g_seen, "iconified %d, passes back %d, told %d after %d",
+                                  iconified, passesBack, told, toldAfter);
+                    // The frames it waits for are a few passes, not the bound's seconds.
+                    if ((told && (toldAfter < 0 || toldAfter > 20)) || (!told && passesBack > 200)) {
+                        std::fprintf(stderr, "told %d passes after the game was back (%d passes since)\n",
+                                     toldAfter, passesBack);
+                        std::_Exit(3);
+                    }
+                    return iconified && told;
+                });
         },
         ::testing::ExitedWithCode(0), "the game reached its goal");
 }
