@@ -118,7 +118,53 @@ MedianRise luaRiseWithin(const SoakRecord& record)
     return medianOf(std::move(rises), kLuaPairsJudged);
 }
 
+// The heap less the caches from each shift's start to the next one's in the same start: the
+// median of the rises a minute, each weighing the minutes it spans.
+struct HeapTrend
+{
+    int pairs = 0;
+    double minutes = 0;
+    double medianMbPerMinute = 0;
+    bool judged = false;
+};
+
+HeapTrend heapTrendWithin(const SoakRecord& record)
+{
+    struct Pair
+    {
+        double mbPerMinute;
+        double minutes;
+    };
+    std::vector<Pair> pairs;
+    const SoakRecord::ShiftReading* last = nullptr;
+    HeapTrend out;
+    for (const SoakRecord::ShiftReading& reading : record.shiftReadings) {
+        const double minutes = last ? reading.minute - last->minute : 0;
+        if (last && last->start == reading.start && minutes > 0) {
+            pairs.push_back({mb(heldBeyondCachesKb(reading) - heldBeyondCachesKb(*last)) / minutes, minutes});
+            out.minutes += minutes;
+        }
+        last = &reading;
+    }
+    out.pairs = static_cast<int>(pairs.size());
+    out.judged = out.pairs >= kHeapPairsJudged && out.minutes >= kHeapMinutesJudged;
+    std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.mbPerMinute < b.mbPerMinute; });
+    double weighed = 0;
+    for (const Pair& pair : pairs) {
+        weighed += pair.minutes;
+        out.medianMbPerMinute = pair.mbPerMinute;
+        if (weighed * 2 >= out.minutes)
+            break;
+    }
+    return out;
+}
+
 } // namespace
+
+long heldBeyondCachesKb(const SoakRecord::ShiftReading& reading)
+{
+    return reading.heapKb - kImageCopiesHeld * reading.imageKb - reading.soundKb;
+}
 
 std::vector<std::string> soakFailures(const SoakRecord& record)
 {
@@ -149,6 +195,16 @@ std::vector<std::string> soakFailures(const SoakRecord& record)
             "the Lua state at a shift's start rose %.2f MB a shift within a program start (the median "
             "of %d pairs, %.2f MB allowed)",
             luaWithin.medianMb, luaWithin.pairs, kLuaRisePerShiftMb);
+        failures.push_back(text);
+    }
+    const HeapTrend heapWithin = heapTrendWithin(record);
+    if (heapWithin.judged && heapWithin.medianMbPerMinute > kHeapRisePerMinuteWithinMb) {
+        char text[240];
+        std::snprintf(text, sizeof text,
+                      "the heap less the caches at a shift's start rose %.2f MB a minute within a program "
+                      "start (the median of %d pairs over %.1f minutes, %.2f MB allowed)",
+                      heapWithin.medianMbPerMinute, heapWithin.pairs, heapWithin.minutes,
+                      kHeapRisePerMinuteWithinMb);
         failures.push_back(text);
     }
     return failures;
@@ -230,18 +286,27 @@ std::string formatSoakSummary(const SoakRecord& record)
     } else {
         out << " (not judged, read fewer than twice)";
     }
-    out << "\n  memory at each shift's start (program start, minute: heap MB, Lua MB):";
+    out << "\n  memory at each shift's start (program start, minute: heap MB, Lua MB, pictures MB, sound "
+           "MB (the heap less the caches)):";
     for (const SoakRecord::ShiftReading& reading : record.shiftReadings) {
-        char text[80];
-        std::snprintf(text, sizeof text, " %d %.1f: %.1f %.2f;", reading.start, reading.minute,
-                      mb(reading.heapKb), mb(reading.luaKb));
+        char text[120];
+        std::snprintf(text, sizeof text, " %d %.1f: %.1f %.2f %.1f %.1f (%.1f);", reading.start, reading.minute,
+                      mb(reading.heapKb), mb(reading.luaKb), mb(reading.imageKb), mb(reading.soundKb),
+                      mb(heldBeyondCachesKb(reading)));
         out << text;
     }
     const MedianRise luaWithin = luaRiseWithin(record);
-    char text[120];
+    char text[200];
     std::snprintf(text, sizeof text, " (Lua rose %.2f a shift, the median of %d pairs, %.2f allowed%s)",
                   luaWithin.medianMb, luaWithin.pairs, kLuaRisePerShiftMb,
                   luaWithin.judged ? "" : "; too few to judge");
+    out << text;
+    const HeapTrend heapWithin = heapTrendWithin(record);
+    std::snprintf(text, sizeof text,
+                  " (the heap less the caches rose %.2f a minute, the median of %d pairs over %.1f minutes, "
+                  "%.2f allowed%s)",
+                  heapWithin.medianMbPerMinute, heapWithin.pairs, heapWithin.minutes, kHeapRisePerMinuteWithinMb,
+                  heapWithin.judged ? "" : "; too few to judge");
     out << text;
     out << "\n";
     for (int kind = 0; kind < SoakRecord::KindCount; ++kind)
