@@ -119,43 +119,29 @@ MedianRise luaRiseWithin(const SoakRecord& record)
 }
 
 // The heap less the caches from each shift's start to the next one's in the same start: the
-// median of the rises a minute, each weighing the minutes it spans.
+// median of the rises a minute, and the minutes the pairs span.
 struct HeapTrend
 {
-    int pairs = 0;
+    MedianRise rise;
     double minutes = 0;
-    double medianMbPerMinute = 0;
     bool judged = false;
 };
 
 HeapTrend heapTrendWithin(const SoakRecord& record)
 {
-    struct Pair
-    {
-        double mbPerMinute;
-        double minutes;
-    };
-    std::vector<Pair> pairs;
-    const SoakRecord::ShiftReading* last = nullptr;
     HeapTrend out;
+    std::vector<double> rises;
+    const SoakRecord::ShiftReading* last = nullptr;
     for (const SoakRecord::ShiftReading& reading : record.shiftReadings) {
         const double minutes = last ? reading.minute - last->minute : 0;
         if (last && last->start == reading.start && minutes > 0) {
-            pairs.push_back({mb(heldBeyondCachesKb(reading) - heldBeyondCachesKb(*last)) / minutes, minutes});
+            rises.push_back(mb(heldBeyondCachesKb(reading) - heldBeyondCachesKb(*last)) / minutes);
             out.minutes += minutes;
         }
         last = &reading;
     }
-    out.pairs = static_cast<int>(pairs.size());
-    out.judged = out.pairs >= kHeapPairsJudged && out.minutes >= kHeapMinutesJudged;
-    std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.mbPerMinute < b.mbPerMinute; });
-    double weighed = 0;
-    for (const Pair& pair : pairs) {
-        weighed += pair.minutes;
-        out.medianMbPerMinute = pair.mbPerMinute;
-        if (weighed * 2 >= out.minutes)
-            break;
-    }
+    out.rise = medianOf(std::move(rises), kHeapPairsJudged);
+    out.judged = out.rise.judged && out.minutes >= kHeapMinutesJudged;
     return out;
 }
 
@@ -198,12 +184,12 @@ std::vector<std::string> soakFailures(const SoakRecord& record)
         failures.push_back(text);
     }
     const HeapTrend heapWithin = heapTrendWithin(record);
-    if (heapWithin.judged && heapWithin.medianMbPerMinute > kHeapRisePerMinuteWithinMb) {
+    if (heapWithin.judged && heapWithin.rise.medianMb > kHeapRisePerMinuteWithinMb) {
         char text[240];
         std::snprintf(text, sizeof text,
                       "the heap less the caches at a shift's start rose %.2f MB a minute within a program "
                       "start (the median of %d pairs over %.1f minutes, %.2f MB allowed)",
-                      heapWithin.medianMbPerMinute, heapWithin.pairs, heapWithin.minutes,
+                      heapWithin.rise.medianMb, heapWithin.rise.pairs, heapWithin.minutes,
                       kHeapRisePerMinuteWithinMb);
         failures.push_back(text);
     }
@@ -305,7 +291,7 @@ std::string formatSoakSummary(const SoakRecord& record)
     std::snprintf(text, sizeof text,
                   " (the heap less the caches rose %.2f a minute, the median of %d pairs over %.1f minutes, "
                   "%.2f allowed%s)",
-                  heapWithin.medianMbPerMinute, heapWithin.pairs, heapWithin.minutes, kHeapRisePerMinuteWithinMb,
+                  heapWithin.rise.medianMb, heapWithin.rise.pairs, heapWithin.minutes, kHeapRisePerMinuteWithinMb,
                   heapWithin.judged ? "" : "; too few to judge");
     out << text;
     out << "\n";

@@ -127,9 +127,10 @@ constexpr int kLuaPairsJudged = 3;
 
 // The heap there is judged less what the start's caches hold: each picture's pixels twice (the
 // renderer's copy and the software driver's texture) and the audio kit's sound. What is left
-// holds the same from one shift's start to the next but for a step of a few megabytes now and
-// then (a driver cache filled once), so the run fails on the median rise a game minute, each
-// pair of readings in a start weighing the minutes between them, over enough pairs and minutes.
+// holds the same from one shift's start to the next but for a step of a few megabytes once in
+// some starts (a cache filled once), so the run fails on the median of the rises a game minute
+// from one shift's start to the next, over enough pairs and minutes that the step, one pair of
+// its start, does not decide.
 constexpr int kImageCopiesHeld = 2;
 constexpr double kHeapRisePerMinuteWithinMb = 0.5;
 constexpr int kHeapPairsJudged = 3;

@@ -161,18 +161,30 @@ std::string failuresOf(const SoakRecord& record)
     return out;
 }
 
+// Readings at shifts' starts and whether a run of them alone fails.
+struct ReadingsCase
+{
+    const char* readings;
+    bool fails;
+    const char* what;
+};
+
+template <size_t N>
+void expectVerdicts(const ReadingsCase (&cases)[N])
+{
+    for (const ReadingsCase& c : cases) {
+        SoakRecord record;
+        record.shiftReadings = shiftReadings(c.readings);
+        EXPECT_EQ(!soakFailures(record).empty(), c.fails) << c.what << ": " << failuresOf(record);
+    }
+}
+
 // Within a start the Lua state is compared from each shift's start to the next one's; the run
 // fails on the median rise, so one pair that jumped does not decide, nor a step taken once, and
-// too few pairs are not judged. The heap read there is not judged.
+// too few pairs are not judged.
 TEST(SoakRecord, TheLuaStateWithinAStartIsJudgedOnItsMedianRiseFromShiftToShift)
 {
-    struct Case
-    {
-        const char* readings;
-        bool fails;
-        const char* what;
-    };
-    const Case cases[] = {
+    const ReadingsCase cases[] = {
         {"1 1 : 47 1.62; 1 2 : 49 1.68; 1 3 : 53 1.70; 1 4 : 50 1.66; 1 5 : 55 1.75", false,
          "a healthy start"},
         {"1 1 : 47 1.6; 1 2 : 47 2.1; 1 3 : 47 2.6; 1 4 : 47 3.1", true, "half a megabyte a shift"},
@@ -186,11 +198,7 @@ TEST(SoakRecord, TheLuaStateWithinAStartIsJudgedOnItsMedianRiseFromShiftToShift)
          "the heap rising with the pictures"},
         {"1 1 : 47 1.6; 1 2 : 47 2.1; 2 3 : 47 1.6; 2 4 : 47 2.1; 2 5 : 47 2.6", true, "pairs of two starts"},
     };
-    for (const Case& c : cases) {
-        SoakRecord record;
-        record.shiftReadings = shiftReadings(c.readings);
-        EXPECT_EQ(!soakFailures(record).empty(), c.fails) << c.what << ": " << failuresOf(record);
-    }
+    expectVerdicts(cases);
     SoakRecord record;
     record.shiftReadings = shiftReadings(cases[1].readings);
     EXPECT_NE(failuresOf(record).find(
@@ -206,18 +214,12 @@ TEST(SoakRecord, TheLuaStateWithinAStartIsJudgedOnItsMedianRiseFromShiftToShift)
 }
 
 // Within a start the heap is judged less the pictures' pixels (twice: the renderer's copy and the
-// driver's texture) and the sound held, on the median rise a game minute from one shift's start
-// to the next, each pair weighing its minutes: a step taken once, a short pair that jumped and
-// the caches filling do not decide, and too few pairs or minutes are not judged.
+// driver's texture) and the sound held, on the median of the rises a game minute from one
+// shift's start to the next: a step taken once, a short pair that jumped and the caches filling
+// do not decide, and too few pairs or minutes are not judged.
 TEST(SoakRecord, TheHeapLessTheCachesWithinAStartIsJudgedOnItsMedianRiseAMinute)
 {
-    struct Case
-    {
-        const char* readings;
-        bool fails;
-        const char* what;
-    };
-    const Case cases[] = {
+    const ReadingsCase cases[] = {
         {"1 1 : 233 1.6 5.3 0.1; 1 3 : 233.1 1.6 5.3 0.1; 1 3.5 : 236.2 1.6 5.3 0.1; 1 6 : 236.3 1.6 5.3 0.1; "
          "1 9 : 236.2 1.6 5.3 0.1",
          false, "a healthy start with a step of 3 MB once"},
@@ -238,11 +240,7 @@ TEST(SoakRecord, TheHeapLessTheCachesWithinAStartIsJudgedOnItsMedianRiseAMinute)
         {"1 1 : 233 1.6; 1 3 : 235 1.6; 1 5 : 237 1.6; 2 6 : 233 1.6; 2 9 : 236 1.6", true,
          "pairs of two starts"},
     };
-    for (const Case& c : cases) {
-        SoakRecord record;
-        record.shiftReadings = shiftReadings(c.readings);
-        EXPECT_EQ(!soakFailures(record).empty(), c.fails) << c.what << ": " << failuresOf(record);
-    }
+    expectVerdicts(cases);
     SoakRecord record;
     record.shiftReadings = shiftReadings(cases[1].readings);
     EXPECT_NE(failuresOf(record).find("the heap less the caches at a shift's start rose 1.00 MB a minute within a "
@@ -306,6 +304,16 @@ TEST(SoakRecord, RecordedRunsPassAndFailWithALeakByTheMinuteTheShiftEndedOrTheSh
          "8 21.2: 233.5 1.71 5.3 0.1; 10 22.9: 233.3 1.64 5.3 0.1; 10 24.4: 238.5 1.72 6.2 0.1; 11 25.2: 235.4 "
          "1.64 6.3 0.1; 11 26.0: 235.5 1.71 6.2 0.1; 12 27.4: 233.3 1.65 5.3 0.1",
          "seed 61003"},
+        {30,
+         3,
+         {0.7, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9},
+         "2 0.2: 233.2 1.62 5.3 0.1; 3 3.8: 233.3 1.63 5.3 0.1; 5 4.6: 233.2 1.59 5.3 0.1; 5 5.0: 233.3 1.65 "
+         "5.3 0.1; 5 6.6: 235.5 1.69 6.2 0.1; 5 9.7: 238.6 1.75 6.2 0.1; 6 10.0: 233.3 1.62 5.3 0.1; 6 11.3: "
+         "235.4 1.66 6.3 0.1; 6 17.8: 238.6 1.75 6.2 0.1; 6 18.6: 238.6 1.75 6.2 0.1; 7 18.8: 233.3 1.64 5.3 "
+         "0.1; 7 20.2: 238.4 1.64 6.3 0.1; 8 21.4: 233.3 1.64 5.3 0.1; 8 21.9: 233.4 1.70 5.2 0.1; 8 22.2: "
+         "233.0 1.72 5.2 0.1; 8 25.5: 235.6 1.74 6.3 0.1; 9 26.3: 232.9 1.61 5.3 0.1; 10 27.6: 233.3 1.64 5.3 "
+         "0.1; 11 28.2: 233.3 1.64 5.3 0.1; 11 28.5: 233.4 1.70 5.2 0.1; 11 28.8: 233.4 1.71 5.3 0.1",
+         "seed 63004, a step of 3 MB over a pair of six minutes"},
     };
     enum Leak
     {
