@@ -3,7 +3,21 @@
 
 #include "render/Renderer.h"
 
+#include <atomic>
+
 namespace Ovra {
+
+namespace {
+
+// Image data is made and dropped on the loading thread as well as the main one.
+std::atomic<int64_t> g_liveBytes{0};
+
+int64_t pixelBytes(int textureWidth, int textureHeight)
+{
+    return textureWidth > 0 && textureHeight > 0 ? int64_t{textureWidth} * textureHeight * 4 : 0;
+}
+
+} // namespace
 
 ImageData::ImageData(int flag, const utf8string& name, int width, int height, int textureWidth,
                      int textureHeight, Renderer* renderer)
@@ -13,12 +27,19 @@ ImageData::ImageData(int flag, const utf8string& name, int width, int height, in
     (void)m_spareFlag;
     if (m_renderer)
         m_lastUsed = m_renderer->getTime();
+    g_liveBytes += pixelBytes(m_textureWidth, m_textureHeight);
 }
 
 ImageData::~ImageData()
 {
+    g_liveBytes -= pixelBytes(m_textureWidth, m_textureHeight);
     if (m_renderer)
         m_renderer->unregisterImageData(this);
+}
+
+int64_t ImageData::liveBytes()
+{
+    return g_liveBytes.load();
 }
 
 void ImageData::clearToTransparentWhite()

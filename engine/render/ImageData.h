@@ -27,6 +27,10 @@ public:
     // Leaves the renderer's list of image data.
     ~ImageData() override;
 
+    // The pixel bytes of every image data alive in the process, at the texture's size: what
+    // the renderer holds in main memory for them, once more for a software driver's textures.
+    static int64_t liveBytes();
+
     // Frees device memory that can be made again from the main-memory copy.
     virtual void releaseDeviceObjects() {}
     virtual void restoreDeviceObjects() {}

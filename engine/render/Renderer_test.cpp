@@ -2,6 +2,7 @@
 // purge, target binding and window messages, checked on the recording renderer.
 #include "render/BatchBuffer.h"
 #include "render/Image.h"
+#include "render/PixelImageData.h"
 #include "render/RecordingRenderer.h"
 #include "render/Shader.h"
 #include "render/iRenderWindow.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 namespace Ovra {
 namespace {
@@ -71,6 +73,21 @@ public:
     int releases = 0;
     int releaseAlls = 0;
 };
+
+// Every image data alive counts its pixels at the texture's size, made and dropped alike, with
+// or without a renderer.
+TEST(Renderer, LiveImageDataBytesFollowWhatIsAlive)
+{
+    RecordingRenderer renderer;
+    const int64_t before = ImageData::liveBytes();
+    auto small = std::make_unique<PixelImageData>(1, "small", 3, 5, 4, 8, &renderer);
+    auto large = std::make_unique<PixelImageData>(0, "large", 100, 60, 128, 64, nullptr);
+    EXPECT_EQ(ImageData::liveBytes() - before, 4 * 8 * 4 + 128 * 64 * 4);
+    small.reset();
+    EXPECT_EQ(ImageData::liveBytes() - before, 128 * 64 * 4);
+    large.reset();
+    EXPECT_EQ(ImageData::liveBytes(), before);
+}
 
 TEST(Renderer, PurgeReleasesDataUnusedForMoreThan500ms)
 {

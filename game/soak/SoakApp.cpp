@@ -13,9 +13,11 @@
 #include "level/CuvLevel.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaState.h"
+#include "media/SoundManager.h"
 #include "platform/KeyCodes.h"
 #include "platform/PlatformServices.h"
 #include "platform/headless/HeadlessPlatformServices.h"
+#include "render/ImageData.h"
 #include "resources/ResourceHost.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourceObject.h"
@@ -324,6 +326,9 @@ void SoakApp::readAtShiftStart(uint64_t now)
     reading.minute = static_cast<double>(now - m_startMs) / 60000.0;
     reading.luaKb = lua_gc(lua->interpreter(), LUA_GCCOUNT, 0);
     reading.heapKb = heapInUseKilobytes();
+    reading.imageKb = static_cast<long>(ImageData::liveBytes() / 1024);
+    const std::shared_ptr<iAudioKit> kit = SoundManager::runningKit();
+    reading.soundKb = kit ? static_cast<long>(kit->sampleBytes() / 1024) : 0;
     m_record.shiftReadings.push_back(reading);
 }
 

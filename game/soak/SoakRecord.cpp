@@ -118,7 +118,39 @@ MedianRise luaRiseWithin(const SoakRecord& record)
     return medianOf(std::move(rises), kLuaPairsJudged);
 }
 
+// The heap less the caches from each shift's start to the next one's in the same start: the
+// median of the rises a minute, and the minutes the pairs span.
+struct HeapTrend
+{
+    MedianRise rise;
+    double minutes = 0;
+    bool judged = false;
+};
+
+HeapTrend heapTrendWithin(const SoakRecord& record)
+{
+    HeapTrend out;
+    std::vector<double> rises;
+    const SoakRecord::ShiftReading* last = nullptr;
+    for (const SoakRecord::ShiftReading& reading : record.shiftReadings) {
+        const double minutes = last ? reading.minute - last->minute : 0;
+        if (last && last->start == reading.start && minutes > 0) {
+            rises.push_back(mb(heldBeyondCachesKb(reading) - heldBeyondCachesKb(*last)) / minutes);
+            out.minutes += minutes;
+        }
+        last = &reading;
+    }
+    out.rise = medianOf(std::move(rises), kHeapPairsJudged);
+    out.judged = out.rise.judged && out.minutes >= kHeapMinutesJudged;
+    return out;
+}
+
 } // namespace
+
+long heldBeyondCachesKb(const SoakRecord::ShiftReading& reading)
+{
+    return reading.heapKb - kImageCopiesHeld * reading.imageKb - reading.soundKb;
+}
 
 std::vector<std::string> soakFailures(const SoakRecord& record)
 {
@@ -149,6 +181,16 @@ std::vector<std::string> soakFailures(const SoakRecord& record)
             "the Lua state at a shift's start rose %.2f MB a shift within a program start (the median "
             "of %d pairs, %.2f MB allowed)",
             luaWithin.medianMb, luaWithin.pairs, kLuaRisePerShiftMb);
+        failures.push_back(text);
+    }
+    const HeapTrend heapWithin = heapTrendWithin(record);
+    if (heapWithin.judged && heapWithin.rise.medianMb > kHeapRisePerMinuteWithinMb) {
+        char text[240];
+        std::snprintf(text, sizeof text,
+                      "the heap less the caches at a shift's start rose %.2f MB a minute within a program "
+                      "start (the median of %d pairs over %.1f minutes, %.2f MB allowed)",
+                      heapWithin.rise.medianMb, heapWithin.rise.pairs, heapWithin.minutes,
+                      kHeapRisePerMinuteWithinMb);
         failures.push_back(text);
     }
     return failures;
@@ -230,18 +272,27 @@ std::string formatSoakSummary(const SoakRecord& record)
     } else {
         out << " (not judged, read fewer than twice)";
     }
-    out << "\n  memory at each shift's start (program start, minute: heap MB, Lua MB):";
+    out << "\n  memory at each shift's start (program start, minute: heap MB, Lua MB, pictures MB, sound "
+           "MB (the heap less the caches)):";
     for (const SoakRecord::ShiftReading& reading : record.shiftReadings) {
-        char text[80];
-        std::snprintf(text, sizeof text, " %d %.1f: %.1f %.2f;", reading.start, reading.minute,
-                      mb(reading.heapKb), mb(reading.luaKb));
+        char text[120];
+        std::snprintf(text, sizeof text, " %d %.1f: %.1f %.2f %.1f %.1f (%.1f);", reading.start, reading.minute,
+                      mb(reading.heapKb), mb(reading.luaKb), mb(reading.imageKb), mb(reading.soundKb),
+                      mb(heldBeyondCachesKb(reading)));
         out << text;
     }
     const MedianRise luaWithin = luaRiseWithin(record);
-    char text[120];
+    char text[200];
     std::snprintf(text, sizeof text, " (Lua rose %.2f a shift, the median of %d pairs, %.2f allowed%s)",
                   luaWithin.medianMb, luaWithin.pairs, kLuaRisePerShiftMb,
                   luaWithin.judged ? "" : "; too few to judge");
+    out << text;
+    const HeapTrend heapWithin = heapTrendWithin(record);
+    std::snprintf(text, sizeof text,
+                  " (the heap less the caches rose %.2f a minute, the median of %d pairs over %.1f minutes, "
+                  "%.2f allowed%s)",
+                  heapWithin.rise.medianMb, heapWithin.rise.pairs, heapWithin.minutes, kHeapRisePerMinuteWithinMb,
+                  heapWithin.judged ? "" : "; too few to judge");
     out << text;
     out << "\n";
     for (int kind = 0; kind < SoakRecord::KindCount; ++kind)

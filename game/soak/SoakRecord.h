@@ -77,14 +77,16 @@ struct SoakRecord
     // the short start before the run, the last for the one after it.
     std::vector<long> heapAfterStartKb;
     // What a program start held at each shift's start, after a full collection of the Lua state:
-    // the allocator's bytes in use and the Lua state's own count, with the start it was read in
-    // and the game minute.
+    // the allocator's bytes in use, the Lua state's own count, the pixels of the pictures alive
+    // and the sound the audio kit holds, with the start it was read in and the game minute.
     struct ShiftReading
     {
         int start = 0;
         double minute = 0;
         long heapKb = 0;
         long luaKb = 0;
+        long imageKb = 0;
+        long soundKb = 0;
     };
     std::vector<ShiftReading> shiftReadings;
     // The longest frame in the game thread's CPU time and the longest in wall time.
@@ -119,12 +121,23 @@ constexpr double kHeapRisePerMinuteMb = 0.01;
 // shift's start, after a full collection: a healthy state holds the same there from one shift to
 // the next, a few tens of kilobytes more or less, whatever the shift and whatever came between.
 // The run fails on the median rise from a shift's start to the next one's in the same start, over
-// enough pairs that no one noisy pair decides. The heap read there is shown, not judged: it holds
-// the pictures, sounds and driver caches the start has gathered by then, tens of megabytes that
-// differ by up to 10 MB from one shift's start to the next with the same resources loaded,
-// which hides a leak of a megabyte a minute that the start frees when it ends.
+// enough pairs that no one noisy pair decides.
 constexpr double kLuaRisePerShiftMb = 0.2;
 constexpr int kLuaPairsJudged = 3;
+
+// The heap there is judged less what the start's caches hold: each picture's pixels twice (the
+// renderer's copy and the software driver's texture) and the audio kit's sound. What is left
+// holds the same from one shift's start to the next but for a step of a few megabytes once in
+// some starts (a cache filled once), so the run fails on the median of the rises a game minute
+// from one shift's start to the next, over enough pairs and minutes that the step, one pair of
+// its start, does not decide.
+constexpr int kImageCopiesHeld = 2;
+constexpr double kHeapRisePerMinuteWithinMb = 0.5;
+constexpr int kHeapPairsJudged = 3;
+constexpr double kHeapMinutesJudged = 5.0;
+
+// The heap at a shift's start less the caches' bytes, in kilobytes.
+long heldBeyondCachesKb(const SoakRecord::ShiftReading& reading);
 
 // Why the run failed; empty when it passed. Resource failures are reported, not failed on:
 // the game plays on without the missing art.

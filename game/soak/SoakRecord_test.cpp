@@ -128,8 +128,8 @@ TEST(SoakRecord, MemoryHeldAfterTheStartsIsJudgedFromTheFirstToTheLast)
         << summary;
 }
 
-// Readings at shifts' starts, written as in the summary: "start minute: heap Lua" separated by
-// semicolons (MB).
+// Readings at shifts' starts, written as in the summary: "start minute: heap Lua" and, when
+// given, "pictures sound", separated by semicolons (MB).
 std::vector<SoakRecord::ShiftReading> shiftReadings(const std::string& text)
 {
     std::vector<SoakRecord::ShiftReading> out;
@@ -142,8 +142,12 @@ std::vector<SoakRecord::ShiftReading> shiftReadings(const std::string& text)
         char colon = 0;
         if (!(fields >> reading.start >> reading.minute >> colon >> heap >> lua))
             continue;
+        double images = 0, sound = 0;
+        fields >> images >> sound;
         reading.heapKb = static_cast<long>(heap * 1024.0);
         reading.luaKb = static_cast<long>(lua * 1024.0);
+        reading.imageKb = static_cast<long>(images * 1024.0);
+        reading.soundKb = static_cast<long>(sound * 1024.0);
         out.push_back(reading);
     }
     return out;
@@ -157,18 +161,30 @@ std::string failuresOf(const SoakRecord& record)
     return out;
 }
 
+// Readings at shifts' starts and whether a run of them alone fails.
+struct ReadingsCase
+{
+    const char* readings;
+    bool fails;
+    const char* what;
+};
+
+template <size_t N>
+void expectVerdicts(const ReadingsCase (&cases)[N])
+{
+    for (const ReadingsCase& c : cases) {
+        SoakRecord record;
+        record.shiftReadings = shiftReadings(c.readings);
+        EXPECT_EQ(!soakFailures(record).empty(), c.fails) << c.what << ": " << failuresOf(record);
+    }
+}
+
 // Within a start the Lua state is compared from each shift's start to the next one's; the run
 // fails on the median rise, so one pair that jumped does not decide, nor a step taken once, and
-// too few pairs are not judged. The heap read there is not judged.
+// too few pairs are not judged.
 TEST(SoakRecord, TheLuaStateWithinAStartIsJudgedOnItsMedianRiseFromShiftToShift)
 {
-    struct Case
-    {
-        const char* readings;
-        bool fails;
-        const char* what;
-    };
-    const Case cases[] = {
+    const ReadingsCase cases[] = {
         {"1 1 : 47 1.62; 1 2 : 49 1.68; 1 3 : 53 1.70; 1 4 : 50 1.66; 1 5 : 55 1.75", false,
          "a healthy start"},
         {"1 1 : 47 1.6; 1 2 : 47 2.1; 1 3 : 47 2.6; 1 4 : 47 3.1", true, "half a megabyte a shift"},
@@ -178,14 +194,11 @@ TEST(SoakRecord, TheLuaStateWithinAStartIsJudgedOnItsMedianRiseFromShiftToShift)
         {"1 1 : 47 1.6; 1 2 : 47 2.1; 1 3 : 47 1.6; 1 4 : 47 2.1; 1 5 : 47 1.6", false, "up and down"},
         {"1 1 : 47 1.6; 1 2 : 47 2.1; 2 3 : 47 2.6; 2 4 : 47 3.1", false, "two pairs, each in a start"},
         {"1 1 : 47 1.6; 2 2 : 47 2.1; 3 3 : 47 2.6; 4 4 : 47 3.1; 5 5 : 47 3.6", false, "a start each"},
-        {"1 1 : 47 1.6; 1 2 : 52 1.6; 1 3 : 57 1.6; 1 4 : 62 1.6; 1 5 : 67 1.6", false, "the heap rising"},
+        {"1 1 : 47 1.6 5 0; 1 2 : 52 1.6 7.5 0; 1 3 : 57 1.6 10 0; 1 4 : 62 1.6 12.5 0; 1 5 : 67 1.6 15 0", false,
+         "the heap rising with the pictures"},
         {"1 1 : 47 1.6; 1 2 : 47 2.1; 2 3 : 47 1.6; 2 4 : 47 2.1; 2 5 : 47 2.6", true, "pairs of two starts"},
     };
-    for (const Case& c : cases) {
-        SoakRecord record;
-        record.shiftReadings = shiftReadings(c.readings);
-        EXPECT_EQ(!soakFailures(record).empty(), c.fails) << c.what << ": " << failuresOf(record);
-    }
+    expectVerdicts(cases);
     SoakRecord record;
     record.shiftReadings = shiftReadings(cases[1].readings);
     EXPECT_NE(failuresOf(record).find(
@@ -194,9 +207,48 @@ TEST(SoakRecord, TheLuaStateWithinAStartIsJudgedOnItsMedianRiseFromShiftToShift)
               std::string::npos)
         << failuresOf(record);
     EXPECT_NE(formatSoakSummary(record).find(
-                  "memory at each shift's start (program start, minute: heap MB, Lua MB): "
-                  "1 1.0: 47.0 1.60; 1 2.0: 47.0 2.10;"),
+                  "memory at each shift's start (program start, minute: heap MB, Lua MB, pictures MB, sound MB "
+                  "(the heap less the caches)): 1 1.0: 47.0 1.60 0.0 0.0 (47.0); 1 2.0: 47.0 2.10 0.0 0.0 (47.0);"),
               std::string::npos)
+        << formatSoakSummary(record);
+}
+
+// Within a start the heap is judged less the pictures' pixels (twice: the renderer's copy and the
+// driver's texture) and the sound held, on the median of the rises a game minute from one
+// shift's start to the next: a step taken once, a short pair that jumped and the caches filling
+// do not decide, and too few pairs or minutes are not judged.
+TEST(SoakRecord, TheHeapLessTheCachesWithinAStartIsJudgedOnItsMedianRiseAMinute)
+{
+    const ReadingsCase cases[] = {
+        {"1 1 : 233 1.6 5.3 0.1; 1 3 : 233.1 1.6 5.3 0.1; 1 3.5 : 236.2 1.6 5.3 0.1; 1 6 : 236.3 1.6 5.3 0.1; "
+         "1 9 : 236.2 1.6 5.3 0.1",
+         false, "a healthy start with a step of 3 MB once"},
+        {"1 1 : 233 1.6; 1 3 : 235 1.6; 1 5 : 237 1.6; 1 7 : 239 1.6", true, "a megabyte a minute"},
+        {"1 1 : 233 1.6; 1 3 : 234.2 1.6; 1 5 : 235.4 1.6; 1 7 : 236.6 1.6", true, "0.6 MB a minute"},
+        {"1 1 : 233 1.6; 1 3 : 233.8 1.6; 1 5 : 234.6 1.6; 1 7 : 235.4 1.6", false, "0.4 MB a minute"},
+        {"1 1 : 233 1.6 5 0.1; 1 3 : 235 1.6 6 0.1; 1 5 : 237 1.6 7 0.1; 1 7 : 239 1.6 8 0.1", false,
+         "the pictures filling"},
+        {"1 1 : 233 1.6 5 0.1; 1 3 : 235 1.6 5 2.1; 1 5 : 237 1.6 5 4.1; 1 7 : 239 1.6 5 6.1", false,
+         "the sound filling"},
+        {"1 1 : 233 1.6 5 0.1; 1 3 : 236 1.6 5.5 0.1; 1 5 : 239 1.6 6 0.1; 1 7 : 242 1.6 6.5 0.1", true,
+         "a megabyte a minute beside the pictures filling"},
+        {"1 1 : 233 1.6; 1 1.2 : 240 1.6; 1 4 : 240 1.6; 1 7 : 240.1 1.6", false, "a short pair that jumped"},
+        {"1 1 : 233 1.6; 1 2 : 235 1.6; 1 3 : 233 1.6; 1 4 : 235 1.6; 1 5 : 233 1.6", false, "up and down"},
+        {"1 1 : 233 1.6; 1 1.5 : 236 1.6; 1 2 : 239 1.6; 1 2.5 : 242 1.6", false, "too few minutes"},
+        {"1 1 : 233 1.6; 1 4 : 236 1.6; 1 7 : 239 1.6", false, "two pairs"},
+        {"1 1 : 233 1.6; 2 4 : 236 1.6; 3 7 : 239 1.6; 4 10 : 242 1.6", false, "a start each"},
+        {"1 1 : 233 1.6; 1 3 : 235 1.6; 1 5 : 237 1.6; 2 6 : 233 1.6; 2 9 : 236 1.6", true,
+         "pairs of two starts"},
+    };
+    expectVerdicts(cases);
+    SoakRecord record;
+    record.shiftReadings = shiftReadings(cases[1].readings);
+    EXPECT_NE(failuresOf(record).find("the heap less the caches at a shift's start rose 1.00 MB a minute within a "
+                                      "program start (the median of 3 pairs over 6.0 minutes, 0.50 MB allowed)"),
+              std::string::npos)
+        << failuresOf(record);
+    record.shiftReadings = shiftReadings(cases[0].readings);
+    EXPECT_NE(formatSoakSummary(record).find("1 3.5: 236.2 1.60 5.3 0.1 (225.5);"), std::string::npos)
         << formatSoakSummary(record);
 }
 
@@ -220,8 +272,9 @@ TEST(SoakRecord, HeapInUseCountsWhatIsHandedOutAndNotHadBack)
 // Runs of a healthy game recorded at the default setting (30 minutes, three shifts ended): the
 // memory held after each program start ended and the readings at each shift's start, in MB. Each
 // passes as recorded and fails with a megabyte leaked for every minute of game time or half a
-// megabyte for every shift ended (the starts between taken to have ended evenly spread), or with
-// half a megabyte of Lua kept for every shift started in a start.
+// megabyte for every shift ended (the starts between taken to have ended evenly spread), with
+// half a megabyte of Lua kept for every shift started in a start, or with a cache in the program
+// growing a megabyte a minute that each start frees when it ends.
 TEST(SoakRecord, RecordedRunsPassAndFailWithALeakByTheMinuteTheShiftEndedOrTheShiftStarted)
 {
     struct Run
@@ -234,23 +287,33 @@ TEST(SoakRecord, RecordedRunsPassAndFailWithALeakByTheMinuteTheShiftEndedOrTheSh
     const Run runs[] = {
         {30,
          3,
-         {0.9, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0},
-         "2 0.2: 46.9 1.62; 4 3.5: 46.6 1.60; 6 4.3: 48.7 1.64; 6 4.9: 50.3 1.67; 7 5.7: 47.8 1.63; 7 7.4: "
-         "54.0 1.67; "
-         "7 7.5: 55.4 1.67; 7 10.6: 55.5 1.73; 7 11.1: 55.6 1.75; 7 11.9: 50.8 1.76; 7 12.5: 51.9 1.73; "
-         "7 13.8: 55.6 1.76; 7 14.6: 54.8 1.77; 7 18.2: 54.4 1.76; 10 19.1: 46.1 1.60; 10 19.7: 48.8 1.63; "
-         "12 21.2: 46.7 1.64; 13 21.9: 48.1 1.64; 13 22.4: 52.2 1.69; 13 23.0: 52.0 1.72; 14 29.0: 49.9 1.66",
-         "seed 60001"},
+         {0.7, 0.8, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9},
+         "3 0.4: 233.2 1.63 5.3 0.1; 4 4.9: 235.3 1.63 6.3 0.1; 5 5.9: 233.8 1.63 5.5 0.0; 5 6.7: 235.5 1.71 6.2 "
+         "0.1; 6 7.6: 233.3 1.63 5.3 0.1; 6 12.5: 235.6 1.70 6.3 0.1; 8 14.6: 233.3 1.64 5.3 0.1; 8 14.9: 233.4 "
+         "1.65 5.3 0.1; 8 17.8: 235.6 1.75 6.2 0.1; 8 18.0: 234.0 1.77 5.5 0.0; 10 19.8: 233.8 1.61 5.5 0.0; 11 "
+         "20.2: 233.3 1.62 5.3 0.1; 15 25.3: 233.3 1.61 5.3 0.1; 15 25.8: 233.4 1.66 5.3 0.1; 18 28.4: 233.3 1.61 "
+         "5.3 0.1",
+         "seed 61001"},
         {30,
          3,
-         {0.9, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0},
-         "2 0.2: 46.7 1.63; 2 3.2: 50.0 1.73; 4 4.5: 48.3 1.63; 5 5.8: 46.9 1.63; 5 6.2: 46.7 1.69; 6 7.6: "
-         "52.2 1.63; "
-         "7 11.3: 46.7 1.63; 8 12.2: 49.0 1.64; 12 13.6: 46.8 1.60; 12 13.9: 46.7 1.66; 12 15.2: 48.0 1.71; "
-         "13 20.1: 46.6 1.60; 14 20.8: 46.7 1.60; 14 21.8: 46.8 1.65; 14 24.9: 49.3 1.64; 14 25.5: 52.2 "
-         "1.69; "
-         "15 27.1: 47.1 1.61; 15 27.4: 46.6 1.72; 16 29.8: 57.2 1.63",
-         "seed 60003"},
+         {0.7, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9},
+         "2 0.2: 233.2 1.63 5.3 0.1; 2 3.3: 235.5 1.70 6.2 0.1; 2 4.2: 235.6 1.74 6.2 0.1; 3 5.3: 233.3 1.63 5.3 "
+         "0.1; 3 6.2: 233.4 1.69 5.2 0.1; 3 6.4: 231.8 1.70 4.5 0.0; 3 7.7: 235.5 1.69 6.3 0.1; 3 10.7: 235.6 1.76 "
+         "6.2 0.1; 3 11.8: 235.6 1.75 6.2 0.1; 5 12.9: 232.9 1.63 5.3 0.1; 5 14.1: 233.4 1.66 5.3 0.1; 5 15.0: "
+         "236.5 1.69 5.3 0.1; 5 18.4: 238.6 1.71 6.3 0.1; 8 19.4: 233.3 1.64 5.3 0.1; 8 20.1: 233.4 1.70 5.2 0.1; "
+         "8 21.2: 233.5 1.71 5.3 0.1; 10 22.9: 233.3 1.64 5.3 0.1; 10 24.4: 238.5 1.72 6.2 0.1; 11 25.2: 235.4 "
+         "1.64 6.3 0.1; 11 26.0: 235.5 1.71 6.2 0.1; 12 27.4: 233.3 1.65 5.3 0.1",
+         "seed 61003"},
+        {30,
+         3,
+         {0.7, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9},
+         "2 0.2: 233.2 1.62 5.3 0.1; 3 3.8: 233.3 1.63 5.3 0.1; 5 4.6: 233.2 1.59 5.3 0.1; 5 5.0: 233.3 1.65 "
+         "5.3 0.1; 5 6.6: 235.5 1.69 6.2 0.1; 5 9.7: 238.6 1.75 6.2 0.1; 6 10.0: 233.3 1.62 5.3 0.1; 6 11.3: "
+         "235.4 1.66 6.3 0.1; 6 17.8: 238.6 1.75 6.2 0.1; 6 18.6: 238.6 1.75 6.2 0.1; 7 18.8: 233.3 1.64 5.3 "
+         "0.1; 7 20.2: 238.4 1.64 6.3 0.1; 8 21.4: 233.3 1.64 5.3 0.1; 8 21.9: 233.4 1.70 5.2 0.1; 8 22.2: "
+         "233.0 1.72 5.2 0.1; 8 25.5: 235.6 1.74 6.3 0.1; 9 26.3: 232.9 1.61 5.3 0.1; 10 27.6: 233.3 1.64 5.3 "
+         "0.1; 11 28.2: 233.3 1.64 5.3 0.1; 11 28.5: 233.4 1.70 5.2 0.1; 11 28.8: 233.4 1.71 5.3 0.1",
+         "seed 63004, a step of 3 MB over a pair of six minutes"},
     };
     enum Leak
     {
@@ -258,10 +321,11 @@ TEST(SoakRecord, RecordedRunsPassAndFailWithALeakByTheMinuteTheShiftEndedOrTheSh
         AMegabyteAMinute,
         HalfAMegabyteAShiftEnded,
         HalfAMegabyteOfLuaAShiftStarted,
+        ACacheOfAMegabyteAMinuteFreedWithTheStart,
     };
     for (const Run& run : runs) {
-        for (const Leak leak :
-             {None, AMegabyteAMinute, HalfAMegabyteAShiftEnded, HalfAMegabyteOfLuaAShiftStarted}) {
+        for (const Leak leak : {None, AMegabyteAMinute, HalfAMegabyteAShiftEnded, HalfAMegabyteOfLuaAShiftStarted,
+                                ACacheOfAMegabyteAMinuteFreedWithTheStart}) {
             SoakRecord record = heapRecord(run.minutes, run.heldAfterStarts);
             record.shiftReadings = shiftReadings(run.shifts);
             const double leaked = leak == AMegabyteAMinute           ? run.minutes
@@ -272,12 +336,17 @@ TEST(SoakRecord, RecordedRunsPassAndFailWithALeakByTheMinuteTheShiftEndedOrTheSh
                 held[i] += static_cast<long>(leaked * 1024.0 * static_cast<double>(i) /
                                              static_cast<double>(held.size() - 1));
             int shiftOfStart = 0;
+            double startSeenAt = 0;
             for (size_t i = 0; i < record.shiftReadings.size(); ++i) {
-                shiftOfStart = i > 0 && record.shiftReadings[i].start == record.shiftReadings[i - 1].start
-                                   ? shiftOfStart + 1
-                                   : 0;
+                SoakRecord::ShiftReading& reading = record.shiftReadings[i];
+                const bool sameStart = i > 0 && reading.start == record.shiftReadings[i - 1].start;
+                shiftOfStart = sameStart ? shiftOfStart + 1 : 0;
+                if (!sameStart)
+                    startSeenAt = reading.minute;
                 if (leak == HalfAMegabyteOfLuaAShiftStarted)
-                    record.shiftReadings[i].luaKb += 512 * shiftOfStart;
+                    reading.luaKb += 512 * shiftOfStart;
+                if (leak == ACacheOfAMegabyteAMinuteFreedWithTheStart)
+                    reading.heapKb += static_cast<long>(1024.0 * (reading.minute - startSeenAt));
             }
             EXPECT_EQ(!soakFailures(record).empty(), leak != None)
                 << run.what << ", leak " << leak << ": " << failuresOf(record);

@@ -48,6 +48,10 @@ def main():
         env['LC_ALL'] = 'C'
         # Software GL would take every core of a shared machine.
         env.setdefault('LP_NUM_THREADS', '2')
+        # Mesa's software rasteriser without a compiler: llvmpipe keeps each shader variant it
+        # compiles, steps of megabytes on the heap at moments no run repeats, which would hide a
+        # leak within a start.
+        env.setdefault('GALLIUM_DRIVER', 'softpipe')
         command = [os.path.abspath(args.program), '--seed', str(args.seed), '--minutes', str(args.minutes),
                    '--speed', str(args.speed)]
         if args.shifts_ended is not None:

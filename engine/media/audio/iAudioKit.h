@@ -43,6 +43,8 @@ public:
     // The length counted in frames of the output rate, so that length x 1000 / getOutputRate()
     // is the duration in milliseconds whatever the sample's own rate.
     virtual int getSampleLength(Sample sample) = 0;
+    // The bytes of sound the kit holds for its samples; 0 where it keeps none of its own.
+    virtual int64_t sampleBytes() { return 0; }
 
     // Starts the sample on a free channel, paused when asked, at the sample's own volume, pan
     // and frequency; -1 when no channel can take it.

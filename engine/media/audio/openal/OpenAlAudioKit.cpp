@@ -313,6 +313,17 @@ iAudioKit::Sample OpenAlAudioKit::loadSample(const uint8_t* data, uint32_t lengt
     return handle;
 }
 
+int64_t OpenAlAudioKit::sampleBytes()
+{
+    if (!m_ready)
+        return 0;
+    AlLock lock(m_device.getContext());
+    int64_t bytes = 0;
+    for (const auto& [handle, sample] : m_samples)
+        bytes += sample.frames * sample.channels * static_cast<int64_t>(sizeof(int16_t));
+    return bytes;
+}
+
 void OpenAlAudioKit::freeSample(Sample sample)
 {
     if (!m_ready)

@@ -47,6 +47,7 @@ public:
     void freeSample(Sample sample) override;
     void setSampleLooped(Sample sample, bool looped) override;
     int getSampleFrequency(Sample sample) override;
+    int64_t sampleBytes() override;
     int getSampleLength(Sample sample) override;
 
     int playSample(Sample sample, bool paused) override;

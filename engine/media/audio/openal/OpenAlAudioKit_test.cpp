@@ -192,6 +192,26 @@ TEST_F(OpenAlKitTest, VolumeScalesTheLevelAndPanPutsItLeftOrRight)
     }
 }
 
+// What the kit holds for its samples is counted in 16-bit frames of the sample's own rate and
+// channels, and falls back when a sample is freed.
+TEST_F(OpenAlKitTest, SampleBytesCountWhatTheKitHoldsUntilFreed)
+{
+    ToneSpec stereo;
+    stereo.channels = 2;
+    stereo.rate = 22050;
+    stereo.frames = 11025;
+    writeTone("ding.wav", {});
+    writeTone("stereo.wav", stereo);
+    start();
+    EXPECT_EQ(m_al->sampleBytes(), 0);
+    std::shared_ptr<Sound> mono = loadSound("ding.wav");
+    EXPECT_EQ(m_al->sampleBytes(), 22050 * 2);
+    const std::shared_ptr<Sound> both = loadSound("stereo.wav");
+    EXPECT_EQ(m_al->sampleBytes(), 22050 * 2 + 11025 * 2 * 2);
+    mono.reset();
+    EXPECT_EQ(m_al->sampleBytes(), 11025 * 2 * 2);
+}
+
 TEST_F(OpenAlKitTest, AStereoSampleIgnoresPan)
 {
     ToneSpec stereo;
