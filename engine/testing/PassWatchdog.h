@@ -1,7 +1,8 @@
 // PassWatchdog: ends a test's child whose game misses its goal, judged by what the game's main
 // loop did rather than by the time a loaded machine takes: a goal not met within a number of
 // passes is missed, and a loop that makes no pass for a minute is held in a wait (a pass takes a
-// fraction of a second even on a machine loaded a hundred times over).
+// fraction of a second even on a machine loaded a hundred times over). Quick passes alone never
+// miss a goal: one that waits on the game's own grace times gets GoalSeconds at the least.
 #pragma once
 
 #include <signal.h>
@@ -20,6 +21,7 @@ class PassWatchdog
 public:
     // A game that needs a few dozen passes for its goal is far from these.
     static constexpr int GoalPasses = 600;
+    static constexpr int GoalSeconds = 20;
     static constexpr int QuitPasses = 200;
     static constexpr int StallSeconds = 60;
 
@@ -39,8 +41,9 @@ public:
         touch();
         m_pass = pass;
         char line[256];
-        if (m_phase == Goal && pass > GoalPasses) {
-            std::snprintf(line, sizeof line, "the game did not %s within %d passes", m_goalText, GoalPasses);
+        if (m_phase == Goal && pass > GoalPasses && secondsSince(m_startedAt) >= GoalSeconds) {
+            std::snprintf(line, sizeof line, "the game did not %s within %d passes and %d s", m_goalText,
+                          GoalPasses, GoalSeconds);
             fail(8, line);
         }
         if (m_phase == Quit && pass > m_quitFrom + QuitPasses) {
@@ -67,14 +70,17 @@ private:
         Done
     };
 
-    void touch() { m_lastPassAt = std::chrono::steady_clock::now().time_since_epoch().count(); }
+    static long long nowCount() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+    static double secondsSince(long long count)
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::duration(nowCount() - count)).count();
+    }
+    void touch() { m_lastPassAt = nowCount(); }
     void watch()
     {
         while (m_phase != Done) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            const auto since = std::chrono::steady_clock::now().time_since_epoch() -
-                               std::chrono::steady_clock::duration(m_lastPassAt.load());
-            if (m_phase == Done || since <= std::chrono::seconds(StallSeconds))
+            if (m_phase == Done || secondsSince(m_lastPassAt) <= StallSeconds)
                 continue;
             char line[256];
             if (m_phase == Goal) {
@@ -96,6 +102,7 @@ private:
 
     const char* m_goalText;
     const char* m_seen;
+    const long long m_startedAt = nowCount();
     std::atomic<long long> m_lastPassAt{0};
     std::atomic<int> m_pass{0};
     std::atomic<int> m_quitFrom{0};

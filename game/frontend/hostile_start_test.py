@@ -366,6 +366,18 @@ class ForeignLock:
 SANITIZER_OPTIONS = ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS")
 
 
+def reachable_by_all(path):
+    """Whether every folder on the path lets other users through."""
+    path = os.path.abspath(path)
+    while True:
+        if os.stat(path).st_mode & 0o001 == 0:
+            return False
+        parent = os.path.dirname(path)
+        if parent == path:
+            return True
+        path = parent
+
+
 def reachable_copies(root, program, data):
     """Copies of the program, of its data folder and of the sanitizers' suppression files in the
     test's own folder. The checkout may lie in a folder that only its owner can enter (a home
@@ -456,7 +468,12 @@ def main():
     data = os.path.abspath(args.data)
     dropped = os.geteuid() == 0
 
-    root = tempfile.mkdtemp(prefix="ovra-hostile-")
+    # The cases run as nobody reach the copies below root: a private TMPDIR (root's own, mode 700)
+    # is passed over for the system's.
+    base = None
+    if dropped and not reachable_by_all(tempfile.gettempdir()):
+        base = "/tmp"
+    root = tempfile.mkdtemp(prefix="ovra-hostile-", dir=base)
     os.chmod(root, 0o755)
     results = []
     # The content tool runs as the test's own user, from the build tree.

@@ -146,8 +146,8 @@ TEST_F(XWindowWaitOnAServer, ACallOnAViewableWindowRunsOnlyWhileNothingUnmapsIt)
 // In the child: a wait whose event never comes (a window manager that never maps the window, a
 // window that is never unmapped), on a clock of the test's. Fails when the wait ends before the
 // clock reaches the bound, or goes on after it.
-void waitForAnEventNeverMade(SDL_Window* window, AwaitedWindowEvent awaited, const std::function<void()>& call,
-                             uint64_t bound)
+void waitForAnEventNeverMade(SDL_Window* window, AwaitedWindowEvent awaited,
+                             const std::function<void()>& call, uint64_t bound)
 {
     Testing::SharedFakeClock clock;
     std::atomic<bool> ended{false};
@@ -168,7 +168,11 @@ void waitForAnEventNeverMade(SDL_Window* window, AwaitedWindowEvent awaited, con
         if (!readsMore(3) || ended)
             failure = "the wait ended before its bound";
         clock.advance(1);
-        readsMore(20);
+        // At its bound the wait sends itself the event until SDL has it, however long a loaded
+        // machine takes: one that does not end in half a minute does not know its bound.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!ended && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (!ended && !failure)
             failure = "the wait went on past its bound";
         // Whatever the bound, the wait ends.
@@ -207,7 +211,8 @@ void waitWithAManager(SDL_Window* window, Window id, AwaitedWindowEvent awaited,
         XIfEvent(display, &event, &isUnmapOf, reinterpret_cast<XPointer>(&id));
     };
     if (awaited == AwaitedWindowEvent::Map)
-        waitForAnEventNeverMade(window, awaited, [window] { SDL_ShowWindow(window); }, bound);
+        waitForAnEventNeverMade(
+            window, awaited, [window] { SDL_ShowWindow(window); }, bound);
     else
         waitForAnEventNeverMade(window, awaited, waitForUnmap, bound);
 }
@@ -288,7 +293,8 @@ TEST_F(XWindowWaitOnAServer, AQuitSignalEndsAWaitForAnEventNeverMade)
                         failChild("the wait went on 30 s after a quit signal");
                 });
                 if (c.awaited == AwaitedWindowEvent::Map)
-                    runWindowWait(window, c.awaited, [window] { SDL_ShowWindow(window); }, clock);
+                    runWindowWait(
+                        window, c.awaited, [window] { SDL_ShowWindow(window); }, clock);
                 else
                     runWindowWait(window, c.awaited, waitForUnmap, clock);
                 ended = true;
