@@ -129,7 +129,7 @@ TEST_F(SoundTest, LoadingReadsTheWholeFileAndFailuresLeaveNoSample)
     const std::shared_ptr<Sound> sound = makeSound(1, 0, 1, "sfx/bell.wav", std::string("RIFF\0WAVE", 9));
     ASSERT_TRUE(sound->hasSample());
     EXPECT_EQ(m_kit->callsNamed("loadSample"), Calls{"9"});
-    EXPECT_EQ(m_kit->sampleBytes(1), std::string("RIFF\0WAVE", 9));
+    EXPECT_EQ(m_kit->sampleData(1), std::string("RIFF\0WAVE", 9));
 
     Sound missing(1, 0, 1);
     EXPECT_EQ(missing.loadFromFile("sfx/none.wav"), -1);

@@ -294,7 +294,7 @@ bool RecordingAudioKit::isSampleLooped(Sample sample) const
     return found != m_samples.end() && found->second.looped;
 }
 
-std::string RecordingAudioKit::sampleBytes(Sample sample) const
+std::string RecordingAudioKit::sampleData(Sample sample) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto found = m_samples.find(sample);

@@ -88,7 +88,7 @@ public:
     int liveSamples() const;
     bool isSampleLooped(Sample sample) const;
     // The bytes a sample was made from.
-    std::string sampleBytes(Sample sample) const;
+    std::string sampleData(Sample sample) const;
     // Moves a stream as if it had played that far.
     void setStreamPosition(Stream stream, int ms);
     // Runs a user stream's fill once as the streaming thread would; false without one.

@@ -132,7 +132,7 @@ protected:
             if (call.rfind("playSample ", 0) != 0)
                 continue;
             const long long sample = std::stoll(call.substr(11));
-            const std::string bytes = kit->sampleBytes(static_cast<Ovra::RecordingAudioKit::Sample>(sample));
+            const std::string bytes = kit->sampleData(static_cast<Ovra::RecordingAudioKit::Sample>(sample));
             out += (out.empty() ? "" : " ") + bytes.substr(4);
         }
         return out;

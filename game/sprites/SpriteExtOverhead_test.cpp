@@ -375,7 +375,7 @@ TEST_F(SpriteExtOverheadTest, SoundPlaysOutsideStoryModeWithThePanOfTheOwner)
     int channel = 0;
     while (kit->channel(channel + 1).sample != 0)
         ++channel;
-    EXPECT_EQ(kit->sampleBytes(kit->channel(channel).sample), "RIFFBELL");
+    EXPECT_EQ(kit->sampleData(kit->channel(channel).sample), "RIFFBELL");
     EXPECT_EQ(kit->channel(channel).pan, 19);
 }
 

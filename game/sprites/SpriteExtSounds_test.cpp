@@ -68,7 +68,7 @@ protected:
         const Ovra::RecordingAudioKit::Channel state = m_kit->channel(channel);
         if (state.sample == 0)
             return played;
-        played.name = m_kit->sampleBytes(state.sample).substr(4);
+        played.name = m_kit->sampleData(state.sample).substr(4);
         played.volume = state.volume;
         played.pan = state.pan;
         return played;
@@ -80,7 +80,7 @@ protected:
         for (int channel = 0; m_kit->channel(channel).sample != 0; ++channel) {
             const Ovra::RecordingAudioKit::Channel state = m_kit->channel(channel);
             if (!state.stopped)
-                names.push_back(m_kit->sampleBytes(state.sample).substr(4));
+                names.push_back(m_kit->sampleData(state.sample).substr(4));
         }
         return names;
     }

@@ -117,7 +117,7 @@ protected:
     {
         std::vector<std::string> names;
         for (int channel = 0; m_kit->channel(channel).sample != 0; ++channel)
-            names.push_back(m_kit->sampleBytes(m_kit->channel(channel).sample).substr(4));
+            names.push_back(m_kit->sampleData(m_kit->channel(channel).sample).substr(4));
         return names;
     }
     // The music calls as "volume/ms@time".

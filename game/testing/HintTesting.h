@@ -121,7 +121,7 @@ protected:
     {
         std::vector<std::string> names;
         for (int channel = 0; m_kit->channel(channel).sample != 0; ++channel)
-            names.push_back(m_kit->sampleBytes(m_kit->channel(channel).sample).substr(4));
+            names.push_back(m_kit->sampleData(m_kit->channel(channel).sample).substr(4));
         return names;
     }
     int playedCount(const std::string& name) const

@@ -162,7 +162,7 @@ protected:
         std::vector<std::string> names;
         for (const std::string& call : kit->takeCalls())
             if (call.rfind("playSample ", 0) == 0)
-                names.push_back(kit->sampleBytes(std::stoi(call.substr(11))).substr(4));
+                names.push_back(kit->sampleData(std::stoi(call.substr(11))).substr(4));
         return names;
     }
     void runMs(int ms) { m_runner->runFor(ms); }
