@@ -104,6 +104,18 @@ int countDescriptorsInto(pid_t pid, const std::string& folder)
     return count;
 }
 
+// All a pipe holds until its writers have all gone; closes it.
+std::string readToEnd(int pipe)
+{
+    std::string all;
+    char bytes[256];
+    ssize_t n = 0;
+    while ((n = ::read(pipe, bytes, sizeof bytes)) > 0)
+        all.append(bytes, static_cast<std::size_t>(n));
+    ::close(pipe);
+    return all;
+}
+
 // One click on a box's OK (the middle of its foot), once the box has drawn its button there: it
 // differs from the box's ground at its corner. False when it never did in 10 s.
 bool clickOK(Display* display, const std::string& server, Window box)
@@ -149,6 +161,23 @@ protected:
     {
         SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
         ApplicationOnAServerDeathTest::TearDown();
+    }
+
+    // Where the clicks go: inside the game's window by its corner, clear of the box, which comes
+    // up over the middle; a window of 0 when the game's never showed.
+    struct ClickSpot
+    {
+        Window window = 0;
+        int x = 0;
+        int y = 0;
+    };
+    ClickSpot awaitClickSpot(pid_t game)
+    {
+        const Window window = awaitGameWindow(m_keeper, game);
+        XWindowAttributes where;
+        if (!window || !XGetWindowAttributes(m_keeper, window, &where))
+            return {};
+        return {window, where.x + 10, where.y + 10};
     }
 
     // The game in a child process; it ends 0 once it saved and ended as a quit does, right
@@ -416,12 +445,10 @@ TEST_F(ApplicationBoxTest, ClicksQueuedBeforeTheFirstShareIsActedOnShowOneBox)
     ::close(ready[0]);
     Display* display = m_keeper;
     QuietXErrors quietErrors;
-    const Window gameWindow = awaitGameWindow(display, game.pid);
-    ASSERT_TRUE(gameWindow) << "the game's window never showed";
-    XWindowAttributes where;
-    ASSERT_TRUE(XGetWindowAttributes(display, gameWindow, &where));
-    ASSERT_TRUE(xdotool(m_server.display, "mousemove " + std::to_string(where.x + 10) + " " +
-                                              std::to_string(where.y + 10) + " click --repeat " +
+    const ClickSpot spot = awaitClickSpot(game.pid);
+    ASSERT_TRUE(spot.window) << "the game's window never showed";
+    ASSERT_TRUE(xdotool(m_server.display, "mousemove " + std::to_string(spot.x) + " " +
+                                              std::to_string(spot.y) + " click --repeat " +
                                               std::to_string(Clicks) + " --delay 100 1"));
     const pid_t box = awaitBox(game.pid);
     ASSERT_GT(box, 0) << "the clicks showed no box";
@@ -445,14 +472,8 @@ TEST_F(ApplicationBoxTest, ClicksQueuedBeforeTheFirstShareIsActedOnShowOneBox)
     }
     ASSERT_NE(status, -1) << "the game still ran 20 s after its box";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    std::string told;
-    char bytes[256];
-    ssize_t n = 0;
-    while ((n = ::read(answers[0], bytes, sizeof bytes)) > 0)
-        told.append(bytes, static_cast<std::size_t>(n));
-    ::close(answers[0]);
     EXPECT_EQ(moreBoxes, 0);
-    EXPECT_EQ(told, std::to_string(MessageBoxResultOk) + "\n") << "the boxes' answers, a line each";
+    EXPECT_EQ(readToEnd(answers[0]), std::to_string(MessageBoxResultOk) + "\n") << "the boxes' answers, a line each";
 }
 
 // What a share button does when the share fails: each click the game hears shows a box. The
@@ -491,14 +512,10 @@ TEST_F(ApplicationBoxTest, QuickClicksShowOneBoxWhoseOKAnswersItsFirstClick)
     Display* display = m_keeper;
     QuietXErrors quietErrors;
 
-    const Window gameWindow = awaitGameWindow(display, game.pid);
+    const ClickSpot spot = awaitClickSpot(game.pid);
+    const Window gameWindow = spot.window;
     ASSERT_TRUE(gameWindow) << "the game's window never showed";
-
-    XWindowAttributes where;
-    ASSERT_TRUE(XGetWindowAttributes(display, gameWindow, &where));
-    // Clear of the box, which comes up over the middle of the game's window.
-    ASSERT_TRUE(xdotool(m_server.display, "mousemove " + std::to_string(where.x + 10) + " " +
-                                              std::to_string(where.y + 10) +
+    ASSERT_TRUE(xdotool(m_server.display, "mousemove " + std::to_string(spot.x) + " " + std::to_string(spot.y) +
                                               " click --repeat 5 --delay 100 1"));
     const pid_t box = awaitBox(game.pid);
     ASSERT_GT(box, 0) << "the clicks showed no box";
@@ -528,14 +545,8 @@ TEST_F(ApplicationBoxTest, QuickClicksShowOneBoxWhoseOKAnswersItsFirstClick)
     ASSERT_EQ(kill(game.pid, SIGTERM), 0);
     const int status = game.waitForEnd(15000);
     EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    std::string told;
-    char bytes[256];
-    ssize_t n = 0;
-    while ((n = ::read(answers[0], bytes, sizeof bytes)) > 0)
-        told.append(bytes, static_cast<std::size_t>(n));
-    ::close(answers[0]);
     EXPECT_EQ(moreBoxes, 0);
-    EXPECT_EQ(told, std::to_string(MessageBoxResultOk) + "\n") << "the boxes' answers, a line each";
+    EXPECT_EQ(readToEnd(answers[0]), std::to_string(MessageBoxResultOk) + "\n") << "the boxes' answers, a line each";
 }
 
 // The player's click made with XTest (the library xdotool uses), at once: a program started for it
@@ -630,13 +641,10 @@ TEST_F(ApplicationBoxTest, AClickMadeOnceTheBoxHasGoneActs)
     ::close(lines[1]);
     Display* display = m_keeper;
     QuietXErrors quietErrors;
-    const Window gameWindow = awaitGameWindow(display, game.pid);
-    ASSERT_TRUE(gameWindow) << "the game's window never showed";
-    XWindowAttributes where;
-    ASSERT_TRUE(XGetWindowAttributes(display, gameWindow, &where));
-    // Clear of the box, which comes up over the middle of the game's window.
-    const int x = where.x + 10;
-    const int y = where.y + 10;
+    const ClickSpot spot = awaitClickSpot(game.pid);
+    ASSERT_TRUE(spot.window) << "the game's window never showed";
+    const int x = spot.x;
+    const int y = spot.y;
 
     std::string told;
     // The next line the game tells, waiting at most 20 s; empty when none came.
@@ -670,7 +678,7 @@ TEST_F(ApplicationBoxTest, AClickMadeOnceTheBoxHasGoneActs)
         XSync(display, False);
         ASSERT_TRUE(clickOK(display, m_server.display, boxWindow));
         ASSERT_TRUE(awaitWindowGone(display, boxWindow)) << "the box's window stayed 10 s after OK";
-        XSetInputFocus(display, gameWindow, RevertToPointerRoot, CurrentTime);
+        XSetInputFocus(display, spot.window, RevertToPointerRoot, CurrentTime);
         if (afterMs > 0)
             usleep(afterMs * 1000);
         ASSERT_TRUE(clickAt(display, x, y));

@@ -26,8 +26,6 @@
 #include "testing/StandInWindowManager.h"
 #include "testing/XClientTesting.h"
 
-#include <SDL2/SDL_syswm.h>
-
 namespace Ovra {
 namespace {
 
@@ -187,16 +185,9 @@ protected:
     static bool gameWindow(RecordingApp& running, Window& id, Display*& probe)
     {
         static Display* own = XOpenDisplay(nullptr);
-        GameWindow* window = running.getWindow().get();
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (!own || !window || !window->getNativeWindow() ||
-            !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window->getNativeWindow()), &info) ||
-            info.subsystem != SDL_SYSWM_X11)
-            return false;
-        id = info.info.x11.window;
+        id = gameXWindow(running).window;
         probe = own;
-        return true;
+        return own && id;
     }
     static Uint32 sdlFlags(RecordingApp& running)
     {

@@ -27,8 +27,6 @@
 #include "testing/StandInWindowManager.h"
 #include "testing/XClientTesting.h"
 
-#include <SDL2/SDL_syswm.h>
-
 namespace Ovra {
 namespace {
 
@@ -202,11 +200,9 @@ TEST_F(ApplicationOnAServerDeathTest, AShareOverTheFullScreenGameMinimizesItOnly
                 if (frame < 3)
                     return running.stepLoop();
                 GameWindow* window = running.getWindow().get();
-                SDL_SysWMinfo info;
-                SDL_VERSION(&info.version);
+                const GameXWindow game = gameXWindow(running);
                 Display* probe = XOpenDisplay(nullptr);
-                if (!window || !probe || !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window->getNativeWindow()), &info) ||
-                    info.subsystem != SDL_SYSWM_X11 || !window->isFullscreen()) {
+                if (!game.window || !probe || !window->isFullscreen()) {
                     std::fprintf(stderr, "no full-screen game window on the server (window %d, full screen %d)\n",
                                  window != nullptr, window && window->isFullscreen());
                     std::_Exit(2);
@@ -223,7 +219,7 @@ TEST_F(ApplicationOnAServerDeathTest, AShareOverTheFullScreenGameMinimizesItOnly
                 int toldHidden = 0;
                 const auto tell = [&](const utf8string&) {
                     ++told;
-                    const WindowShown now = windowShown(probe, info.info.x11.window);
+                    const WindowShown now = windowShown(probe, game.window);
                     if (now.iconic || !now.viewable)
                         ++toldHidden;
                 };
@@ -242,17 +238,17 @@ TEST_F(ApplicationOnAServerDeathTest, AShareOverTheFullScreenGameMinimizesItOnly
                     int askedAtPass = -1;
                     for (; pass < 1500; ++pass) {
                         running.stepLoop();
-                        XSync(info.info.x11.display, False);
+                        XSync(game.connection, False);
                         while (XPending(probe)) {
                             XEvent e;
                             XNextEvent(probe, &e);
                             if (e.type == ClientMessage && e.xclient.message_type == changeState &&
-                                e.xclient.window == info.info.x11.window && e.xclient.data.l[0] == IconicState)
+                                e.xclient.window == game.window && e.xclient.data.l[0] == IconicState)
                                 ++minimizesAsked;
                         }
                         if (askedAtPass < 0 && minimizesAsked > share)
                             askedAtPass = pass;
-                        shown = windowShown(probe, info.info.x11.window);
+                        shown = windowShown(probe, game.window);
                         // And SDL has seen the window as it is: a share made before SDL saw the window
                         // back would find it minimized still.
                         const bool heard = (c.manager ? g_manager->iconified() > share
@@ -351,16 +347,14 @@ TEST_F(ApplicationOnAServerDeathTest, AFailedShareIsToldOverTheGameDrawnAgainOnc
                 if (frame < 3)
                     return running.stepLoop();
                 GameWindow* window = running.getWindow().get();
-                SDL_SysWMinfo info;
-                SDL_VERSION(&info.version);
+                const GameXWindow game = gameXWindow(running);
                 Display* probe = XOpenDisplay(nullptr);
-                if (!window || !probe || !running.getRenderer() ||
-                    !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window->getNativeWindow()), &info) ||
-                    info.subsystem != SDL_SYSWM_X11 || !window->isFullscreen() || !window->isActive()) {
+                if (!game.window || !probe || !running.getRenderer() || !window->isFullscreen() ||
+                    !window->isActive()) {
                     std::fprintf(stderr, "no active full-screen game window drawn on the server\n");
                     std::_Exit(2);
                 }
-                const Window shownWindow = info.info.x11.window;
+                const Window shownWindow = game.window;
                 using Clock = std::chrono::steady_clock;
                 // Passes of the main loop ended since another client saw the window back over the
                 // screen, and since it saw it mapped again.
@@ -389,7 +383,7 @@ TEST_F(ApplicationOnAServerDeathTest, AFailedShareIsToldOverTheGameDrawnAgainOnc
                 const Clock::time_point start = Clock::now();
                 while (!told.done && Clock::now() - start < std::chrono::seconds(20)) {
                     running.stepLoop();
-                    XSync(info.info.x11.display, False);
+                    XSync(game.connection, False);
                     const WindowShown shown = windowShown(probe, shownWindow);
                     // Green from the iconify on: what the server shows green was drawn after it.
                     if (shown.iconic && !iconified) {

@@ -22,8 +22,6 @@
 #include <thread>
 
 // Xlib's macros (None, Status, Bool) after the engine's headers.
-#include <SDL2/SDL_syswm.h>
-
 #include "testing/ApplicationOnAServer.h"
 #include "testing/PassWatchdog.h"
 #include "testing/StandInWindowManager.h"
@@ -230,14 +228,10 @@ protected:
                 static Display* probe = XOpenDisplay(nullptr);
                 const bool goOn = running.stepLoop();
                 watchdog.passed(frame);
-                GameWindow* window = running.getWindow().get();
-                SDL_SysWMinfo info;
-                SDL_VERSION(&info.version);
-                if (!probe || !window || !window->getNativeWindow() ||
-                    !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window->getNativeWindow()), &info) ||
-                    info.subsystem != SDL_SYSWM_X11)
+                const Window shown = gameXWindow(running).window;
+                if (!probe || !shown)
                     return goOn;
-                if (goal(running, info.info.x11.window, probe)) {
+                if (goal(running, shown, probe)) {
                     watchdog.ended();
                     std::fprintf(stderr, "the game reached its goal\n");
                     std::_Exit(0);

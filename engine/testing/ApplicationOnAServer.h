@@ -6,7 +6,10 @@
 #include "platform/Registry.h"
 #include "testing/ApplicationTestSupport.h"
 #include "testing/XvfbTesting.h"
+#include "window/GameWindow.h"
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
@@ -46,6 +49,25 @@ protected:
         ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
         setRegistryRootFolder(RegistryRoot::LocalMachine, (dataHome + "/machine").c_str());
         setRegistryRootFolder(RegistryRoot::CurrentUser, (dataHome + "/user").c_str());
+    }
+
+    // In the child: the game's window as the server knows it, and the game's own connection
+    // there (to sync with what the game has sent); a window of 0 while there is none yet.
+    struct GameXWindow
+    {
+        Window window = 0;
+        Display* connection = nullptr;
+    };
+    static GameXWindow gameXWindow(RecordingApp& running)
+    {
+        GameWindow* window = running.getWindow().get();
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!window || !window->getNativeWindow() ||
+            !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window->getNativeWindow()), &info) ||
+            info.subsystem != SDL_SYSWM_X11)
+            return {};
+        return {info.info.x11.window, info.info.x11.display};
     }
 
     XvfbServer m_server;
