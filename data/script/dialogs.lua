@@ -187,7 +187,7 @@ dialogs.new_player = {
             x = 260, y = 92,
             -- A string: the field reads its limit only from one.
             maxLength = "20",
-            leftOffset = 12, rightOffset = 12, topOffset = 8,
+            topOffset = 8,
             cursorImage = "NAME_CARET:default", cursorY = 9,
             -- The field's children stand from its anchor, the middle of its top edge.
             label = { class = "Label", font = "sansBold24:fonts", x = -148, y = 4,

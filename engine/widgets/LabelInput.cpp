@@ -669,13 +669,10 @@ bool LabelInput::isInside(float x, float y) const
     return Sprite::isInside(x, y) || (m_label && m_label->isInside(x, y));
 }
 
-void LabelInput::draw(Graphics* graphics)
+RectF LabelInput::getSelectionRect() const
 {
-    if (!graphics)
-        return;
-    Sprite::draw(graphics);
     if (m_selStart >= m_selEnd || !m_label)
-        return;
+        return {};
     const Anchor& anchor = m_label->getAnchor();
     float x = m_selStartX - anchor.x;
     const float y = static_cast<float>(m_topOffset) - anchor.y;
@@ -687,6 +684,21 @@ void LabelInput::draw(Graphics* graphics)
     }
     if (m_selEnd == m_text.length())
         width -= static_cast<float>(m_rightOffset);
+    return {x, y, width, height};
+}
+
+void LabelInput::draw(Graphics* graphics)
+{
+    if (!graphics)
+        return;
+    Sprite::draw(graphics);
+    if (m_selStart >= m_selEnd || !m_label)
+        return;
+    const RectF selection = getSelectionRect();
+    const float x = selection.x;
+    const float y = selection.y;
+    const float width = selection.width;
+    const float height = selection.height;
 
     graphics->reset();
     Matrix3x3 field;

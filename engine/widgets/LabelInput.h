@@ -132,6 +132,9 @@ public:
     int getSelectionEnd() const { return m_selEnd; }
     float getSelectionStartX() const { return m_selStartX; }
     float getSelectionEndX() const { return m_selEndX; }
+    // The rectangle the selection fills, in the label's space, its insets taken off at the
+    // text's ends; empty without a selection.
+    RectF getSelectionRect() const;
     bool isMouseSelecting() const { return m_mouseSelecting; }
     bool isWordSelected() const { return m_wordSelected; }
     const Color& getSelectionColor() const { return m_selectionColor; }

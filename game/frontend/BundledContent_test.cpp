@@ -918,6 +918,19 @@ TEST_F(BundledContentTest, NameLimitDifficultySetsPlayerRowsAndTheWayToThem)
         auto* naming = dynamic_cast<DialogNameInput*>(host->createDialog("new_player"));
         ASSERT_TRUE(naming && naming->getNameInput());
         EXPECT_EQ(naming->getNameInput()->getMaxLength(), 20);
+        // A name selected whole is filled from its first letter to its last, not inset from them.
+        LabelInput* field = naming->getNameInput();
+        ASSERT_TRUE(field->getLabel());
+        field->setText("Hello World");
+        field->moveCaret(0, false, true);
+        field->moveCaret(field->getText().length(), true, false);
+        const RectF selected = field->getSelectionRect();
+        const float textLeft = field->getSelectionStartX() - field->getLabel()->getAnchor().x;
+        const float textRight = field->getSelectionEndX() - field->getLabel()->getAnchor().x;
+        ASSERT_GT(textRight - textLeft, 50.0f) << "the name is measured";
+        EXPECT_LE(selected.x, textLeft + 1.0f);
+        EXPECT_GE(selected.x + selected.width, textRight - 1.0f);
+        field->moveCaret(0, false, true);
         // Without a profile yet Cancel goes, and OK stands alone in the middle under the field.
         ASSERT_TRUE(app.getPlayerManager()->getPlayers().empty());
         const auto* ok = dynamic_cast<const Sprite*>(naming->findChild("BUTTON_OK", true));
