@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -115,14 +116,21 @@ void sendAwaitedEvent(const std::string& displayName, int type, unsigned long wi
     using Connect = void* (*)(const char*, int*);
     using HasError = int (*)(void*);
     using SendEvent = unsigned (*)(void*, uint8_t, uint32_t, uint32_t, const char*);
-    using Flush = int (*)(void*);
     using Disconnect = void (*)(void*);
+    // A round trip: the request's sequence number, then its reply (freed with free()).
+    struct Cookie
+    {
+        unsigned int sequence;
+    };
+    using GetInputFocus = Cookie (*)(void*);
+    using GetInputFocusReply = void* (*)(void*, Cookie, void**);
     auto connect = reinterpret_cast<Connect>(::dlsym(xcb, "xcb_connect"));
     auto hasError = reinterpret_cast<HasError>(::dlsym(xcb, "xcb_connection_has_error"));
     auto sendEvent = reinterpret_cast<SendEvent>(::dlsym(xcb, "xcb_send_event"));
-    auto flush = reinterpret_cast<Flush>(::dlsym(xcb, "xcb_flush"));
     auto disconnect = reinterpret_cast<Disconnect>(::dlsym(xcb, "xcb_disconnect"));
-    if (connect && hasError && sendEvent && flush && disconnect) {
+    auto getInputFocus = reinterpret_cast<GetInputFocus>(::dlsym(xcb, "xcb_get_input_focus"));
+    auto getInputFocusReply = reinterpret_cast<GetInputFocusReply>(::dlsym(xcb, "xcb_get_input_focus_reply"));
+    if (connect && hasError && sendEvent && disconnect && getInputFocus && getInputFocusReply) {
         if (void* connection = connect(displayName.c_str(), nullptr)) {
             if (hasError(connection) == 0) {
                 // MapNotify and UnmapNotify on the wire: code, pad, sequence, event, window, a flag.
@@ -142,7 +150,12 @@ void sendAwaitedEvent(const std::string& displayName, int type, unsigned long wi
                 wire.window = static_cast<uint32_t>(window);
                 // No event mask: the event goes to the client that made the window.
                 sendEvent(connection, 0, static_cast<uint32_t>(window), 0, reinterpret_cast<const char*>(&wire));
-                flush(connection);
+                // Closed at once, the connection lost its event now and then on a loaded server,
+                // and every one sent again after it: the wait went on. The server's answer to a
+                // question asked after the event says it has taken the event.
+                void* error = nullptr;
+                std::free(getInputFocusReply(connection, getInputFocus(connection), &error));
+                std::free(error);
             }
             disconnect(connection);
         }
