@@ -45,6 +45,10 @@ void WindowShowState::placed(uint64_t now)
 {
     if (m_exposed)
         exposed(now);
+    // A window manager may move a covering window after the game looked where it stood (a busy
+    // one frames it late): where it leaves it is looked at again.
+    if (m_covering)
+        judgeLater(now);
 }
 
 void WindowShowState::swapped(uint64_t now, const std::function<bool()>& placedAsShown)

@@ -55,7 +55,7 @@ public:
     void exposed(uint64_t now);
     // Moved or resized: a window manager places a window it shows again after the map (a
     // full-screen one mapped in its frame first, then made the screen's size), so once exposed
-    // this counts as exposed anew.
+    // this counts as exposed anew; a covering window is judged again after the grace time.
     void placed(uint64_t now);
     // A frame went to the screen. While a restore's frames are counted, one drawn before the
     // window stands where it shows (placedAsShown, asked only then) counts for nothing.

@@ -156,7 +156,8 @@ TEST(WindowShowState, AFullScreenRequestIsJudgedOnceItsGraceTimeIsOver)
     struct Case
     {
         const char* name;
-        // 'F' full screen asked, 'f' left, 'j' judged later, then ms passing.
+        // 'F' full screen asked, 'f' left, 'j' judged later, 'c' the display covered, 'v' the
+        // window moved, then ms passing.
         const char* steps;
         bool due;
     };
@@ -169,6 +170,9 @@ TEST(WindowShowState, AFullScreenRequestIsJudgedOnceItsGraceTimeIsOver)
         {"asked again, the second not over", "FwwwwwwwwwFwwwww", false},
         {"judged later", "FWjw", false},
         {"judged later, then a second", "FWjW", true},
+        {"covering, moved after its look, then a second", "cFWvW", true},
+        {"covering, moved after its look", "cFWvw", false},
+        {"not covering, moved after its look", "FWvW", false},
     };
     for (const Case& c : cases) {
         WindowShowState state;
@@ -179,6 +183,10 @@ TEST(WindowShowState, AFullScreenRequestIsJudgedOnceItsGraceTimeIsOver)
                 state.askFullscreen(now, *step == 'F');
             else if (*step == 'j')
                 state.judgeLater(now);
+            else if (*step == 'c')
+                state.setCovering(true);
+            else if (*step == 'v')
+                state.placed(now);
             else
                 now += *step == 'W' ? WindowShowState::FullscreenGraceMs : 100;
             // Judged as it becomes due, as a frame would.
@@ -186,7 +194,7 @@ TEST(WindowShowState, AFullScreenRequestIsJudgedOnceItsGraceTimeIsOver)
                 continue;
             if (step[1] == '\0')
                 due = state.takeFullscreenDue(now);
-            else if (state.takeFullscreenDue(now) && step[1] != 'j')
+            else if (state.takeFullscreenDue(now) && step[1] != 'j' && step[1] != 'v')
                 ADD_FAILURE() << c.name << ": due before its end";
         }
         EXPECT_EQ(due, c.due) << c.name;
