@@ -2,9 +2,10 @@
 // is reached through the library SDL loaded.
 #include "platform/sdl/XBoxWatch.h"
 
+#include "platform/sdl/X11Functions.h"
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 
@@ -27,18 +28,11 @@ struct XBoxWatch::Calls
 
     bool find()
     {
-        void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-        if (!x11)
-            return false;
-        checkIfEvent = reinterpret_cast<CheckIfEvent>(::dlsym(x11, "XCheckIfEvent"));
-        getAttributes = reinterpret_cast<GetAttributes>(::dlsym(x11, "XGetWindowAttributes"));
-        selectInput = reinterpret_cast<SelectInput>(::dlsym(x11, "XSelectInput"));
-        getTransientFor = reinterpret_cast<GetTransientFor>(::dlsym(x11, "XGetTransientForHint"));
-        sync = reinterpret_cast<Sync>(::dlsym(x11, "XSync"));
-        setErrorHandler = reinterpret_cast<SetErrorHandler>(::dlsym(x11, "XSetErrorHandler"));
-        // The library stays loaded while SDL uses it; this reference only found it.
-        ::dlclose(x11);
-        return checkIfEvent && getAttributes && selectInput && getTransientFor && sync && setErrorHandler;
+        return findX11Function(checkIfEvent, "XCheckIfEvent") &&
+               findX11Function(getAttributes, "XGetWindowAttributes") &&
+               findX11Function(selectInput, "XSelectInput") &&
+               findX11Function(getTransientFor, "XGetTransientForHint") && findX11Function(sync, "XSync") &&
+               findX11Function(setErrorHandler, "XSetErrorHandler");
     }
 };
 

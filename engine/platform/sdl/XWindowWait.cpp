@@ -3,6 +3,7 @@
 #include "platform/sdl/XWindowWait.h"
 
 #include "platform/QuitSignals.h"
+#include "platform/sdl/X11Functions.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
@@ -92,16 +93,9 @@ struct XlibCalls
 
     bool find()
     {
-        void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-        if (!x11)
-            return false;
-        setWireToEvent = reinterpret_cast<SetWireToEvent>(::dlsym(x11, "XESetWireToEvent"));
-        checkIfEvent = reinterpret_cast<CheckIfEvent>(::dlsym(x11, "XCheckIfEvent"));
-        putBackEvent = reinterpret_cast<PutBackEvent>(::dlsym(x11, "XPutBackEvent"));
-        displayName = reinterpret_cast<DisplayName>(::dlsym(x11, "XDisplayString"));
-        // The library stays loaded while SDL uses it; this reference only found it.
-        ::dlclose(x11);
-        return setWireToEvent && checkIfEvent && putBackEvent && displayName;
+        return findX11Function(setWireToEvent, "XESetWireToEvent") &&
+               findX11Function(checkIfEvent, "XCheckIfEvent") && findX11Function(putBackEvent, "XPutBackEvent") &&
+               findX11Function(displayName, "XDisplayString");
     }
 };
 
@@ -242,18 +236,6 @@ bool x11WindowOf(SDL_Window* window, Display*& display, Window& id)
     display = info.info.x11.display;
     id = info.info.x11.window;
     return true;
-}
-
-// A function of the libX11 SDL loaded, by name; null without one.
-void* x11Function(const char* name)
-{
-    void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!x11)
-        return nullptr;
-    void* function = ::dlsym(x11, name);
-    // The library stays loaded while SDL uses it; this reference only found it.
-    ::dlclose(x11);
-    return function;
 }
 
 // The window's attributes as the server has them; nothing (true) off SDL's x11 driver. False when
