@@ -109,8 +109,10 @@ public:
     const std::shared_ptr<TaskManager>& getTaskManager() const { return m_taskManager; }
     const std::shared_ptr<DataGatherer>& getDataGatherer() const { return m_dataGatherer; }
 
-    // The clock of the main loop, the task manager and the single-instance guard: the steady
-    // clock unless a test sets another before the run.
+    // The clock of the main loop, the task manager, the single-instance guard and the game window
+    // (its waits and grace times): the steady clock unless a test sets another before the run. On
+    // an X server the window's waits read it from a thread of their own: a test's clock there is
+    // one safe to read from another thread (SharedFakeClock).
     void setClock(iClock& clock)
     {
         m_clock = &clock;

@@ -443,7 +443,7 @@ void Application::loadGameWindowEntry(const LuaVar& description)
         m_startCursor.popIfPushed(m_window.get());
         releaseWindow();
     }
-    m_window = createGameWindow(this, setup);
+    m_window = createGameWindow(this, setup, *m_clock);
     // A failed assertion takes the game out of full screen before its dialog shows.
     installAssertionDialog();
     setAssertionWindow(m_window.get());

@@ -206,7 +206,8 @@ protected:
     virtual void onCustomCursorsChanged() {}
     // Restores and raises the window, without taking the focus by force.
     virtual void bringToFront() {}
-    // A full-screen window that loses the focus is minimized.
+    // A full-screen window that loses the focus is minimized; a window system's window may keep a
+    // restore of the game's own that is on its way instead.
     virtual void minimizeOnFocusLoss() { setMinimized(true); }
 
     void setScreenSize(int width, int height);

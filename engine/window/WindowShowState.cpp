@@ -35,6 +35,7 @@ void WindowShowState::hidden()
 void WindowShowState::exposed(uint64_t now)
 {
     closeRestorePastItsBound(now);
+    m_shownAgain = m_shownAgain || !m_exposed;
     // Drawn from the next swap on; what was swapped before is gone or covered.
     m_exposed = true;
     m_exposedAt = now;
@@ -46,8 +47,8 @@ void WindowShowState::placed(uint64_t now)
     if (m_exposed)
         exposed(now);
     // A window manager may move a covering window after the game looked where it stood (a busy
-    // one frames it late): where it leaves it is looked at again.
-    if (m_covering)
+    // one frames it late): it is looked at once the moves have stopped for the grace time.
+    if (m_cover)
         judgeLater(now);
 }
 
@@ -64,7 +65,7 @@ void WindowShowState::swapped(uint64_t now, const std::function<bool()>& placedA
 void WindowShowState::closeRestorePastItsBound(uint64_t now)
 {
     // Later exposures are the window's own, and cost no look at where it stands.
-    if (m_restoreAskedAt && restore(now, false) == Restore::Done)
+    if (m_restoreAskedAt && restoreStage(now, false) == Restore::Done)
         m_restoreAskedAt.reset();
 }
 
@@ -76,7 +77,7 @@ bool WindowShowState::isRestoreUnanswered(uint64_t now, bool seenMinimized) cons
     return m_restoreOnLanding || seenMinimized || !m_exposed;
 }
 
-WindowShowState::Restore WindowShowState::restore(uint64_t now, bool seenMinimized) const
+WindowShowState::Restore WindowShowState::restoreStage(uint64_t now, bool seenMinimized) const
 {
     if (!m_restoreAskedAt)
         return Restore::Done;
@@ -93,20 +94,116 @@ WindowShowState::Restore WindowShowState::restore(uint64_t now, bool seenMinimiz
     return Restore::AskServer;
 }
 
-void WindowShowState::askFullscreen(uint64_t now, bool fullscreen)
+WindowShowState::Action WindowShowState::askFullscreen(uint64_t now, bool fullscreen)
 {
-    if (fullscreen)
-        m_fullscreenAskedAt = now;
-    else
-        m_fullscreenAskedAt.reset();
+    if (!fullscreen) {
+        m_judgeAt.reset();
+        return {m_cover ? Action::Uncover : Action::AskSystem};
+    }
+    judgeLater(now);
+    // A window still covering (its border was not back yet) covers the display as it stands.
+    return {m_cover ? Action::None : Action::AskSystem};
 }
 
-bool WindowShowState::takeFullscreenDue(uint64_t now)
+void WindowShowState::coverMade(uint64_t now)
 {
-    if (!m_fullscreenAskedAt || now - *m_fullscreenAskedAt < FullscreenGraceMs)
-        return false;
-    m_fullscreenAskedAt.reset();
-    return true;
+    Cover cover;
+    cover.askedX = m_coverAsk.first;
+    cover.askedY = m_coverAsk.second;
+    cover.placeAtAsk = m_readBeforeCover;
+    cover.askedAt = now;
+    m_cover = cover;
+    judgeLater(now);
+}
+
+void WindowShowState::coverRefused(uint64_t now)
+{
+    judgeLater(now);
+}
+
+WindowShowState::Action WindowShowState::afterEvents(uint64_t now, bool fullscreen, iReadings& readings)
+{
+    Action action;
+    action.shownAgain = m_shownAgain;
+    m_shownAgain = false;
+    if (m_cover && !fullscreen) {
+        // Full screen left while the window was off the screen: its border comes back once it
+        // shows (SDL would wait for it without end).
+        if (readings.isViewable())
+            action.kind = Action::Uncover;
+        return action;
+    }
+    if (action.shownAgain && !fullscreen && readings.managerHoldsFullscreen()) {
+        // Left while the window manager kept the window off the screen: SDL told it nothing.
+        action.kind = Action::TellWindowed;
+        return action;
+    }
+    if (!m_judgeAt || now < *m_judgeAt)
+        return action;
+    m_judgeAt.reset();
+    if (!fullscreen)
+        return action;
+    const Placement place = readings.placement();
+    // Nothing to measure leaves the request as the answer.
+    if (!place.measured)
+        return action;
+    // A window the window manager has not shown yet (or iconified meanwhile) is judged once it
+    // shows: SDL would wait for it without end to change its border.
+    if (!place.viewable) {
+        judgeLater(now);
+        return action;
+    }
+    const Action judged = m_cover ? judgeCover(now, place) : judgeFullscreen(place);
+    action.kind = judged.kind;
+    action.x = judged.x;
+    action.y = judged.y;
+    return action;
+}
+
+WindowShowState::Action WindowShowState::judgeFullscreen(const Placement& place)
+{
+    if (place.coversDisplay())
+        return {};
+    m_readBeforeCover = std::make_pair(place.x, place.y);
+    // A window already the display's size was asked to stand at its corner (SDL places a
+    // full-screen window there): one that stands off it stands in a window manager's frame, which
+    // keeps it off the place asked by as much, so the cover asks for as much the other way. One
+    // of another size is asked for the corner itself; the looks that follow correct either.
+    m_coverAsk = {0, 0};
+    if (place.width >= place.displayWidth && place.height >= place.displayHeight)
+        m_coverAsk = {-place.x, -place.y};
+    return {Action::Cover, m_coverAsk.first, m_coverAsk.second};
+}
+
+WindowShowState::Action WindowShowState::judgeCover(uint64_t now, const Placement& place)
+{
+    Cover& cover = *m_cover;
+    if (place.x == 0 && place.y == 0)
+        return {};
+    // One move is asked at a time, and judged once the window manager has answered it: a window
+    // that still stands where it stood as it was asked is waited for (a late answer would make a
+    // second move from a stale place, and the window jump between places off the display), until
+    // the wait is past and the place is taken for the answer.
+    const std::pair<int, int> at(place.x, place.y);
+    if (cover.placeAtAsk == at && now - cover.askedAt < CoverMoveWaitMs) {
+        judgeLater(now);
+        return {};
+    }
+    if (cover.moves >= CoverMovesAtMost) {
+        if (cover.leftOffDisplay)
+            return {};
+        cover.leftOffDisplay = true;
+        return {Action::LeaveOffDisplay, place.x, place.y};
+    }
+    // Asked from the place the last ask put it: a window manager that keeps the window by as much
+    // off the place asked (its title bar) puts it on the corner.
+    ++cover.moves;
+    cover.askedX -= place.x;
+    cover.askedY -= place.y;
+    cover.placeAtAsk = at;
+    cover.askedAt = now;
+    judgeLater(now);
+    return {Action::Move, cover.askedX, cover.askedY};
 }
 
 } // namespace Ovra

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace Ovra {
 namespace {
@@ -67,7 +68,7 @@ struct Player
             }
         }
     }
-    Restore restore() const { return state.restore(now, seenMinimized); }
+    Restore restore() const { return state.restoreStage(now, seenMinimized); }
 };
 
 const char* nameOf(Restore restore)
@@ -104,6 +105,7 @@ TEST(WindowShowState, ARestoreIsFollowedUntilTheWindowIsDrawnAgainOrItsBoundIsPa
         {"no frame drawn after it", "sMmRe", Restore::Drawing, "N"},
         {"frames drawn before the exposure", "sMmRsse", Restore::Drawing, "N"},
         {"restored before the minimize landed, made as it lands", "sMRm", Restore::Unanswered, "L"},
+        {"restored before the minimize landed, the window still shown", "essMR", Restore::Unanswered, ""},
         {"exposed and drawn before the minimize landed", "sMRessm", Restore::Unanswered, "L"},
         {"hidden again once drawn", "sMmRessh", Restore::Unanswered, "N"},
         {"exposed again after one frame", "sMmReses", Restore::Drawing, "N"},
@@ -149,57 +151,321 @@ TEST(WindowShowState, FramesAfterARestorePastItsBoundAskNothing)
     EXPECT_EQ(player.restore(), Restore::Done);
 }
 
-// A full-screen request is judged once its grace time is over, once; leaving full screen, or asking
-// again, starts over.
+// Readings of a desk of the test's own: where the window stands against a 400 by 300 display.
+struct Desk : WindowShowState::iReadings
+{
+    WindowShowState::Placement at(int x, int y) const
+    {
+        WindowShowState::Placement place;
+        place.measured = measured;
+        place.viewable = viewable;
+        place.x = x;
+        place.y = y;
+        place.width = width;
+        place.height = height;
+        place.displayWidth = 400;
+        place.displayHeight = 300;
+        return place;
+    }
+    WindowShowState::Placement placement() override
+    {
+        ++placementsRead;
+        return at(x, y);
+    }
+    bool isViewable() override { return viewable; }
+    bool managerHoldsFullscreen() override { return holdsFullscreen; }
+
+    bool measured = true;
+    bool viewable = true;
+    bool holdsFullscreen = false;
+    int x = 0;
+    int y = 0;
+    int width = 400;
+    int height = 300;
+    int placementsRead = 0;
+};
+
+char letterOf(WindowShowState::Action::Kind kind)
+{
+    switch (kind) {
+    case WindowShowState::Action::None:
+        return '-';
+    case WindowShowState::Action::AskSystem:
+        return 'A';
+    case WindowShowState::Action::Cover:
+        return 'C';
+    case WindowShowState::Action::Move:
+        return 'M';
+    case WindowShowState::Action::LeaveOffDisplay:
+        return 'L';
+    case WindowShowState::Action::Uncover:
+        return 'U';
+    case WindowShowState::Action::TellWindowed:
+        return 'T';
+    }
+    return '?';
+}
+
+// A full-screen request is judged once its grace time (a second) is over, once: granted where the
+// window's drawn area covers the display from its corner, else the display is covered by the game.
+// Leaving full screen, or asking again, starts over.
 TEST(WindowShowState, AFullScreenRequestIsJudgedOnceItsGraceTimeIsOver)
 {
     struct Case
     {
         const char* name;
-        // 'F' full screen asked, 'f' left, 'j' judged later, 'c' the display covered, 'v' the
-        // window moved, then ms passing.
+        // 'F' full screen asked, 'f' left, 'r' a cover refused (the window went off the screen),
+        // 'w' 100 ms and 'W' a second passing, each followed by a frame's look; the place is set
+        // by 'g' (granted: the display's size at its corner), 't' (the display's size under a 20
+        // pixel title bar), 's' (the windowed size at the corner), 'h' (not viewable), 'u' (nothing
+        // to measure).
         const char* steps;
-        bool due;
+        // What each look answered, in order, '-' for nothing.
+        const char* looks;
     };
     const Case cases[] = {
-        {"just short of the grace time", "Fw", false},
-        {"at the grace time", "FW", true},
-        {"left within it", "Fwf", false},
-        {"left, a second passing", "FfW", false},
-        {"asked again late in it", "FwwwwwwwwwFW", true},
-        {"asked again, the second not over", "FwwwwwwwwwFwwwww", false},
-        {"judged later", "FWjw", false},
-        {"judged later, then a second", "FWjW", true},
-        {"covering, moved after its look, then a second", "cFWvW", true},
-        {"covering, moved after its look", "cFWvw", false},
-        {"not covering, moved after its look", "FWvW", false},
+        {"just short of the grace time", "tFwwwwwwwww", "---------"},
+        {"at the grace time, not granted", "tFwwwwwwwwww", "---------C"},
+        {"at the grace time, granted", "gFW", "-"},
+        {"the display's size under a title bar", "tFW", "C"},
+        {"the windowed size at the corner", "sFW", "C"},
+        {"nothing to measure", "uFW", "-"},
+        {"judged once", "tFWWW", "C--"},
+        {"left within it", "tFwf", "-"},
+        {"left, a second passing", "tFfW", "-"},
+        {"asked again late in it", "tFwwwwwwwwwFW", "---------C"},
+        {"asked again, the second not over", "tFwwwwwwwwwFwwwww", "--------------"},
+        {"not shown at the grace time, then shown", "hFWtw", "--"},
+        {"not shown at the grace time, shown a second later", "hFWtW", "-C"},
+        {"the cover refused, a second later", "tFWrW", "CC"},
+        {"the cover refused, just short of a second", "tFWrwwwwwwwww", "C---------"},
     };
     for (const Case& c : cases) {
         WindowShowState state;
+        Desk desk;
         uint64_t now = 5000;
-        bool due = false;
+        bool fullscreen = false;
+        std::string looks;
+        const auto setPlace = [&desk](int x, int y, int width, int height, bool viewable, bool measured) {
+            desk.x = x;
+            desk.y = y;
+            desk.width = width;
+            desk.height = height;
+            desk.viewable = viewable;
+            desk.measured = measured;
+        };
         for (const char* step = c.steps; *step; ++step) {
-            if (*step == 'F' || *step == 'f')
-                state.askFullscreen(now, *step == 'F');
-            else if (*step == 'j')
-                state.judgeLater(now);
-            else if (*step == 'c')
-                state.setCovering(true);
-            else if (*step == 'v')
-                state.placed(now);
-            else
-                now += *step == 'W' ? WindowShowState::FullscreenGraceMs : 100;
-            // Judged as it becomes due, as a frame would.
-            if (*step != 'W' && *step != 'w')
+            switch (*step) {
+            case 'F':
+            case 'f':
+                fullscreen = *step == 'F';
+                EXPECT_EQ(letterOf(state.askFullscreen(now, fullscreen).kind), 'A') << c.name;
                 continue;
-            if (step[1] == '\0')
-                due = state.takeFullscreenDue(now);
-            else if (state.takeFullscreenDue(now) && step[1] != 'j' && step[1] != 'v')
-                ADD_FAILURE() << c.name << ": due before its end";
+            case 'r':
+                state.coverRefused(now);
+                continue;
+            case 'g':
+                setPlace(0, 0, 400, 300, true, true);
+                continue;
+            case 't':
+                setPlace(0, 20, 400, 300, true, true);
+                continue;
+            case 's':
+                setPlace(0, 0, 320, 240, true, true);
+                continue;
+            case 'h':
+                setPlace(0, 0, 320, 240, false, true);
+                continue;
+            case 'u':
+                setPlace(0, 0, 0, 0, false, false);
+                continue;
+            case 'w':
+                now += 100;
+                break;
+            case 'W':
+                now += 1000;
+                break;
+            default:
+                ADD_FAILURE() << "no step " << *step;
+                continue;
+            }
+            looks += letterOf(state.afterEvents(now, fullscreen, desk).kind);
         }
-        EXPECT_EQ(due, c.due) << c.name;
-        EXPECT_FALSE(state.takeFullscreenDue(now)) << c.name << ": judged twice";
+        EXPECT_EQ(looks, c.looks) << c.name << " (" << c.steps << ")";
     }
+}
+
+// A window manager of the test's own that grants no full screen: it puts a window a frame's offset
+// from the place asked, its delay after the ask, and tells the window of the move (the synthetic
+// ConfigureNotify a compliant one sends) or not. The game's cover is played against it frame by
+// frame on the test's clock.
+struct CoverRun
+{
+    // The place of each ask, from the display's corner, and the ask's time.
+    struct Ask
+    {
+        uint64_t at;
+        int x;
+        int y;
+    };
+
+    void ask(int x, int y) { asks.push_back({now, x, y}); }
+    // A pass of 16 ms: the asks whose delay is over carried out, then the game's look.
+    void pass()
+    {
+        now += 16;
+        while (carried < asks.size() && asks[carried].at + delayMs <= now) {
+            const Ask& each = asks[carried++];
+            const int x = fights ? fightX : each.x + offsetX;
+            const int y = fights ? fightY : each.y + offsetY;
+            // SDL tells of a move only, not of an answer that left the window where it stood.
+            const bool moved = x != desk.x || y != desk.y || desk.width != 400;
+            desk.x = x;
+            desk.y = y;
+            desk.width = 400;
+            desk.height = 300;
+            if (tells && moved)
+                state.placed(now);
+        }
+        const WindowShowState::Action action = state.afterEvents(now, true, desk);
+        switch (action.kind) {
+        case WindowShowState::Action::Cover:
+            ask(action.x, action.y);
+            state.coverMade(now);
+            break;
+        case WindowShowState::Action::Move:
+            ask(action.x, action.y);
+            break;
+        case WindowShowState::Action::LeaveOffDisplay:
+            ++leftOff;
+            break;
+        default:
+            break;
+        }
+    }
+
+    WindowShowState state;
+    Desk desk;
+    uint64_t now = 0;
+    int offsetX = 0;
+    int offsetY = 0;
+    uint64_t delayMs = 0;
+    bool tells = true;
+    // A manager that keeps the window at one place whatever is asked.
+    bool fights = false;
+    int fightX = 0;
+    int fightY = 0;
+    std::vector<Ask> asks;
+    size_t carried = 0;
+    int leftOff = 0;
+};
+
+// Under a window manager without full screen the game covers the display itself, and holds the
+// window at the display's corner: a manager that frames it under a title bar is asked once more,
+// from where its frame put the window; a late one is waited for rather than asked again from a
+// stale place (the window jumped between places off the display); one that moves without telling
+// is looked at all the same; one that fights every move is asked a bounded number of times.
+TEST(WindowShowState, ACoveringWindowIsHeldAtTheDisplaysCornerUnderAnyWindowManager)
+{
+    struct Case
+    {
+        const char* name;
+        // The window's place as full screen is asked (from the display's corner), whether it has
+        // the display's size then, the manager's frame offset, its delay and whether it tells.
+        int startX;
+        int startY;
+        bool displaySized;
+        int offsetX;
+        int offsetY;
+        uint64_t delayMs;
+        bool tells;
+        bool fights;
+        // Asks made in all (the cover's and the moves'), and whether the window ends on the
+        // corner.
+        size_t asks;
+        bool onCorner;
+    };
+    const Case cases[] = {
+        {"no window manager", 40, 30, false, 0, 0, 0, false, false, 1, true},
+        {"the display's size framed under a title bar, telling", 0, 20, true, 0, 20, 0, true, false, 1, true},
+        {"the display's size framed under a title bar, not telling", 0, 20, true, 0, 20, 0, false, false, 1, true},
+        {"the display's size under a border and a title bar", 2, 29, true, 2, 29, 0, true, false, 1, true},
+        {"windowed in a frame elsewhere", 42, 79, false, 2, 29, 0, true, false, 2, true},
+        {"the display's size, framed late, telling", 0, 20, true, 0, 20, 1500, true, false, 1, true},
+        {"the display's size, framed late, not telling", 0, 20, true, 0, 20, 1500, false, false, 1, true},
+        {"windowed elsewhere, framed late, telling", 42, 79, false, 2, 29, 1500, true, false, 2, true},
+        {"windowed elsewhere, framed late, not telling", 42, 79, false, 2, 29, 1500, false, false, 2, true},
+        {"windowed elsewhere, framed later still, not telling", 42, 79, false, 2, 29, 2500, false, false, 2, true},
+        {"a manager that keeps the window where it is", 0, 20, true, 0, 0, 0, true, true, 1 + 4, false},
+    };
+    for (const Case& c : cases) {
+        CoverRun run;
+        run.desk.x = c.startX;
+        run.desk.y = c.startY;
+        run.desk.width = c.displaySized ? 400 : 320;
+        run.desk.height = c.displaySized ? 300 : 240;
+        run.offsetX = c.offsetX;
+        run.offsetY = c.offsetY;
+        run.delayMs = c.delayMs;
+        run.tells = c.tells;
+        run.fights = c.fights;
+        run.fightX = c.startX;
+        run.fightY = c.startY;
+        EXPECT_EQ(letterOf(run.state.askFullscreen(run.now, true).kind), 'A') << c.name;
+        // Thirty seconds of passes: the window settles well within them, and stays.
+        while (run.now < 30000)
+            run.pass();
+        EXPECT_EQ(run.asks.size(), c.asks) << c.name;
+        EXPECT_EQ(run.desk.x == 0 && run.desk.y == 0, c.onCorner)
+            << c.name << ": ends at " << run.desk.x << "," << run.desk.y;
+        EXPECT_EQ(run.leftOff, c.onCorner ? 0 : 1) << c.name;
+        EXPECT_TRUE(run.state.isCovering()) << c.name;
+    }
+}
+
+// The cover is left for the window's border once full screen is left, at once where the window
+// shows and once it shows again where it does not; a window manager that shows the windowed game
+// full screen again (it kept the state while it had the window iconified) is told windowed.
+TEST(WindowShowState, TheCoverIsTakenOffAndTheManagerToldAsTheWindowShows)
+{
+    CoverRun run;
+    run.desk.y = 20;
+    run.offsetY = 20;
+    run.state.askFullscreen(run.now, true);
+    while (run.now < 5000)
+        run.pass();
+    ASSERT_TRUE(run.state.isCovering());
+    run.desk.viewable = false;
+    EXPECT_EQ(letterOf(run.state.askFullscreen(run.now, false).kind), 'U');
+    EXPECT_EQ(letterOf(run.state.afterEvents(run.now, false, run.desk).kind), '-');
+    run.desk.viewable = true;
+    EXPECT_EQ(letterOf(run.state.afterEvents(run.now, false, run.desk).kind), 'U');
+    run.state.uncovered();
+    EXPECT_FALSE(run.state.isCovering());
+    // Asked again while still covering: it covers as it stands.
+    WindowShowState covering;
+    Desk desk;
+    desk.y = 20;
+    covering.askFullscreen(0, true);
+    ASSERT_EQ(letterOf(covering.afterEvents(1000, true, desk).kind), 'C');
+    covering.coverMade(1000);
+    EXPECT_EQ(letterOf(covering.askFullscreen(1100, true).kind), '-');
+
+    // Shown again windowed while the manager still holds full screen: told once.
+    WindowShowState shown;
+    desk.holdsFullscreen = true;
+    shown.exposed(0);
+    EXPECT_EQ(letterOf(shown.afterEvents(0, false, desk).kind), 'T');
+    EXPECT_EQ(letterOf(shown.afterEvents(16, false, desk).kind), '-');
+    shown.hidden();
+    shown.exposed(32);
+    const WindowShowState::Action again = shown.afterEvents(32, false, desk);
+    EXPECT_EQ(letterOf(again.kind), 'T');
+    EXPECT_TRUE(again.shownAgain);
+    // Full screen asked: the manager's state is the one wanted.
+    shown.hidden();
+    shown.exposed(48);
+    EXPECT_EQ(letterOf(shown.afterEvents(48, true, desk).kind), '-');
 }
 
 } // namespace

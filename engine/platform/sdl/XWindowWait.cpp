@@ -8,6 +8,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
 
 #include <atomic>
@@ -321,6 +322,44 @@ bool mapWindowRaised(SDL_Window* window)
     if (!x11WindowOf(window, display, id) || !mapRaised || !flush)
         return false;
     mapRaised(display, id);
+    flush(display);
+    return true;
+}
+
+bool askWindowPlace(SDL_Window* window, int x, int y, int width, int height)
+{
+    Display* display = nullptr;
+    Window id = 0;
+    XSizeHints* (*allocHints)() = nullptr;
+    Status (*getHints)(Display*, Window, XSizeHints*, long*) = nullptr;
+    void (*setHints)(Display*, Window, XSizeHints*) = nullptr;
+    int (*moveResize)(Display*, Window, int, int, unsigned, unsigned) = nullptr;
+    int (*freeData)(void*) = nullptr;
+    int (*flush)(Display*) = nullptr;
+    if (!x11WindowOf(window, display, id) || !findX11Function(allocHints, "XAllocSizeHints") ||
+        !findX11Function(getHints, "XGetWMNormalHints") || !findX11Function(setHints, "XSetWMNormalHints") ||
+        !findX11Function(moveResize, "XMoveResizeWindow") || !findX11Function(freeData, "XFree") ||
+        !findX11Function(flush, "XFlush") || width <= 0 || height <= 0)
+        return false;
+    // A window of a fixed size says so in its hints, which a window manager holds a resize to: the
+    // new size is the one it may have. The place is the user's, so that it is not moved elsewhere.
+    if (XSizeHints* hints = allocHints()) {
+        long supplied = 0;
+        if (!getHints(display, id, hints, &supplied))
+            hints->flags = 0;
+        if (hints->flags & (PMinSize | PMaxSize)) {
+            hints->min_width = hints->max_width = width;
+            hints->min_height = hints->max_height = height;
+        }
+        hints->flags |= USPosition | USSize;
+        hints->x = x;
+        hints->y = y;
+        hints->width = width;
+        hints->height = height;
+        setHints(display, id, hints);
+        freeData(hints);
+    }
+    moveResize(display, id, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
     flush(display);
     return true;
 }

@@ -68,6 +68,13 @@ bool readWindowPlace(SDL_Window* window, int& x, int& y, int& width, int& height
 // minimize does nothing. False off SDL's x11 driver, where nothing was asked.
 bool mapWindowRaised(SDL_Window* window);
 
+// Asks for the window to stand at x, y of the root window with that size, on SDL's own connection
+// and without waiting, as one request. SDL's own move waits a tenth of a second for the window
+// manager and takes what it read then for the place, and its resize of a window of a fixed size
+// moves the window again to that place: under a busy window manager the two asked different places.
+// False off SDL's x11 driver, where nothing was asked.
+bool askWindowPlace(SDL_Window* window, int x, int y, int width, int height);
+
 // Asks the window manager, as EWMH has a client change the state of a window it manages (mapped or
 // iconified), to put the window in or out of full screen; no wait. False off SDL's x11 driver.
 bool askFullscreenState(SDL_Window* window, bool fullscreen);

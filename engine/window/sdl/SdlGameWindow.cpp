@@ -108,7 +108,7 @@ void SdlGameWindow::minimizeOnFocusLoss()
 {
     // The focus a full-screen window loses as the window system minimizes it for a share of the
     // game's own goes with a restore on its way, which goes on.
-    if (m_window && m_show.restore(m_clock->now(), isSeenMinimized()) == WindowShowState::Restore::Unanswered)
+    if (m_window && m_show.restoreStage(m_clock->now(), isSeenMinimized()) == WindowShowState::Restore::Unanswered)
         return;
     setMinimized(true);
 }
@@ -117,7 +117,7 @@ bool SdlGameWindow::isRestorePending() const
 {
     if (!m_window)
         return false;
-    switch (m_show.restore(m_clock->now(), isSeenMinimized())) {
+    switch (m_show.restoreStage(m_clock->now(), isSeenMinimized())) {
     case WindowShowState::Restore::Done:
         return false;
     case WindowShowState::Restore::Unanswered:
@@ -131,26 +131,33 @@ bool SdlGameWindow::isRestorePending() const
     return !isWindowViewable(m_window);
 }
 
-bool SdlGameWindow::readPlaceOnDisplay(SDL_Rect& bounds, int& x, int& y, int& width, int& height) const
+bool SdlGameWindow::readDisplayBounds(SDL_Rect& bounds) const
 {
     const int display = SDL_GetWindowDisplayIndex(m_window);
-    return display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0 &&
-           readWindowPlace(m_window, x, y, width, height);
+    return display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0;
 }
 
-bool SdlGameWindow::isPlacedAsShown() const
+WindowShowState::Placement SdlGameWindow::readPlacement() const
 {
-    if (!isFullscreen())
-        return true;
+    WindowShowState::Placement place;
     SDL_Rect bounds;
     int x = 0;
     int y = 0;
-    int width = 0;
-    int height = 0;
-    if (!readPlaceOnDisplay(bounds, x, y, width, height))
-        return true;
-    return x <= bounds.x && y <= bounds.y && x + width >= bounds.x + bounds.w &&
-           y + height >= bounds.y + bounds.h;
+    if (!m_window || !readDisplayBounds(bounds) || !readWindowPlace(m_window, x, y, place.width, place.height))
+        return place;
+    place.measured = true;
+    place.viewable = isWindowViewable(m_window);
+    place.x = x - bounds.x;
+    place.y = y - bounds.y;
+    place.displayWidth = bounds.w;
+    place.displayHeight = bounds.h;
+    return place;
+}
+
+bool SdlGameWindow::coversDisplay() const
+{
+    const WindowShowState::Placement place = readPlacement();
+    return !place.measured || place.coversDisplay();
 }
 
 void SdlGameWindow::restoreWindow()
@@ -250,46 +257,42 @@ void SdlGameWindow::applyWindowRect()
 
 bool SdlGameWindow::applyFullscreen(bool fullscreen)
 {
-    m_show.askFullscreen(m_clock->now(), fullscreen);
+    const WindowShowState::Action action = m_show.askFullscreen(m_clock->now(), fullscreen);
     if (!m_window)
         return createWindow();
-    if (!fullscreen && m_show.isCovering()) {
+    if (action.kind == WindowShowState::Action::Uncover) {
         uncoverDisplay();
         return true;
     }
-    // A window still covering the display (its border was not back yet) covers it again as it is.
-    if (fullscreen && m_show.isCovering()) {
-        m_show.askFullscreen(m_clock->now(), false);
+    if (action.kind != WindowShowState::Action::AskSystem)
         return true;
-    }
     // The desktop's own mode: the renderer letterboxes the game into whatever drawable the
     // window gets, which without a window manager stays the windowed one until the grace time
-    // is over (checkFullscreenGranted).
+    // is over and the game covers the display itself.
     const bool done = SDL_SetWindowFullscreen(m_window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    // SDL tells the window manager only of a window mapped, and writes the property of one
+    // unmapped, which a window manager reads only as it first maps the window: a leave asked while
+    // the window manager had the window iconified came back full screen with the game drawing as
+    // windowed. Once more does no harm to a window mapped.
     if (done)
-        tellWindowManagerFullscreen(fullscreen);
+        askFullscreenState(m_window, fullscreen);
     watchDrawableSize();
     return done;
 }
 
-void SdlGameWindow::tellWindowManagerFullscreen(bool fullscreen)
+WindowShowState::Placement SdlGameWindow::placement()
 {
-    // A window mapped has had it from SDL; once more does no harm, and the window manager may have
-    // iconified it between SDL's look and its message.
-    askFullscreenState(m_window, fullscreen);
+    return readPlacement();
 }
 
-void SdlGameWindow::checkShownAgain()
+bool SdlGameWindow::isViewable()
 {
-    m_shownAgain = false;
-    watchDrawableSize();
-    // Full screen asked for is judged by its grace time (a window manager that grants none is
-    // covered by the game); one left while the window manager kept the window off the screen is
-    // left again.
-    if (!isFullscreen() && !m_show.isCovering() && readFullscreenState(m_window)) {
-        debugLog("SdlGameWindow", "the window manager showed the window full screen again; leaving it");
-        tellWindowManagerFullscreen(false);
-    }
+    return isWindowViewable(m_window);
+}
+
+bool SdlGameWindow::managerHoldsFullscreen()
+{
+    return readFullscreenState(m_window);
 }
 
 void SdlGameWindow::afterEvents()
@@ -300,78 +303,71 @@ void SdlGameWindow::afterEvents()
         --m_drawableChecks;
         refreshDrawableSize();
     }
-    if (m_shownAgain && m_window)
-        checkShownAgain();
-    checkFullscreenGranted();
-    // A covering window off the screen when it was to be put back gets its border once it shows.
-    if (m_show.isCovering() && !isFullscreen() && isWindowViewable(m_window))
+    if (m_window)
+        carryOut(m_show.afterEvents(m_clock->now(), isFullscreen(), *this));
+}
+
+void SdlGameWindow::carryOut(const WindowShowState::Action& action)
+{
+    if (action.shownAgain)
+        watchDrawableSize();
+    switch (action.kind) {
+    case WindowShowState::Action::None:
+    case WindowShowState::Action::AskSystem:
+        return;
+    case WindowShowState::Action::Cover:
+        debugLog("SdlGameWindow", "full screen was not granted (no window manager, or one without full screen); "
+                                  "the window covers the display");
+        coverDisplay(action.x, action.y);
+        return;
+    case WindowShowState::Action::Move:
+        debugLogFormat("SdlGameWindow: the window manager keeps the covering window off the display's corner; "
+                       "it is asked to stand at %d,%d from it",
+                       action.x, action.y);
+        placeCover(action.x, action.y);
+        return;
+    case WindowShowState::Action::LeaveOffDisplay:
+        debugLogFormat("SdlGameWindow: the window manager keeps the covering window %d,%d off the display's "
+                       "corner after %d moves; it is left there",
+                       action.x, action.y, WindowShowState::CoverMovesAtMost);
+        return;
+    case WindowShowState::Action::Uncover:
         uncoverDisplay();
-}
-
-void SdlGameWindow::checkFullscreenGranted()
-{
-    if (!m_window || !m_show.takeFullscreenDue(m_clock->now()) || !isFullscreen())
         return;
-    if (m_show.isCovering()) {
-        keepCoverOnDisplay();
+    case WindowShowState::Action::TellWindowed:
+        debugLog("SdlGameWindow", "the window manager showed the window full screen again; leaving it");
+        askFullscreenState(m_window, false);
         return;
     }
-    if (isShownFullscreen())
-        return;
-    // A window the window manager has not mapped yet (SDL's wait for it was cut short) is
-    // covered once it shows: SDL would wait for it without end to change its border.
-    if (!isWindowViewable(m_window)) {
-        m_show.judgeLater(m_clock->now());
-        return;
-    }
-    debugLog("SdlGameWindow", "full screen was not granted (no window manager?); the window covers the display");
-    coverDisplay();
 }
 
-void SdlGameWindow::coverDisplay()
+void SdlGameWindow::coverDisplay(int x, int y)
 {
-    SDL_Rect bounds;
-    const int display = SDL_GetWindowDisplayIndex(m_window);
-    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0)
-        return;
     // SDL's full-screen state off first: it keeps a full-screen window's size to itself.
     SDL_SetWindowFullscreen(m_window, 0);
     // SDL changing the border of a window it takes for shown waits, without end, until the window
     // is viewable: one the window manager iconified meanwhile (SDL has not heard yet) is covered
     // once it shows again.
     if (!runWhileViewable(m_window, [this] { SDL_SetWindowBordered(m_window, SDL_FALSE); })) {
-        m_show.judgeLater(m_clock->now());
+        m_show.coverRefused(m_clock->now());
         return;
     }
-    SDL_SetWindowPosition(m_window, bounds.x, bounds.y);
-    SDL_SetWindowSize(m_window, bounds.w, bounds.h);
+    placeCover(x, y);
     SDL_RaiseWindow(m_window);
-    m_show.setCovering(true);
-    // Where the window manager leaves it is looked at once it has had the time to place it.
-    m_show.judgeLater(m_clock->now());
-    watchDrawableSize();
+    m_show.coverMade(m_clock->now());
 }
 
-void SdlGameWindow::keepCoverOnDisplay()
+void SdlGameWindow::placeCover(int x, int y)
 {
     SDL_Rect bounds;
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    if (!readPlaceOnDisplay(bounds, x, y, width, height) || (x == bounds.x && y == bounds.y))
+    if (!readDisplayBounds(bounds))
         return;
-    if (!isWindowViewable(m_window)) {
-        m_show.judgeLater(m_clock->now());
-        return;
+    // The display's size, standing at x, y from its corner, in one request on X; elsewhere the size
+    // first, so that SDL's last request is the place.
+    if (!askWindowPlace(m_window, bounds.x + x, bounds.y + y, bounds.w, bounds.h)) {
+        SDL_SetWindowSize(m_window, bounds.w, bounds.h);
+        SDL_SetWindowPosition(m_window, bounds.x + x, bounds.y + y);
     }
-    debugLogFormat("SdlGameWindow: the window manager keeps the covering window %d,%d off the display's "
-                   "corner; moved by as much",
-                   x - bounds.x, y - bounds.y);
-    // From the place asked as the cover was made, the display's corner: SDL takes the place the
-    // window manager gave for the one asked, and would see nothing to move.
-    SDL_SetWindowPosition(m_window, bounds.x - (x - bounds.x), bounds.y - (y - bounds.y));
-    SDL_SetWindowSize(m_window, bounds.w, bounds.h);
     watchDrawableSize();
 }
 
@@ -380,7 +376,7 @@ void SdlGameWindow::uncoverDisplay()
     // As for the cover: a window off the screen stays covering until it shows again.
     if (!runWhileViewable(m_window, [this] { SDL_SetWindowBordered(m_window, SDL_TRUE); }))
         return;
-    m_show.setCovering(false);
+    m_show.uncovered();
     applyWindowRect();
     watchDrawableSize();
 }
@@ -439,7 +435,6 @@ void SdlGameWindow::handleEvent(const SDL_Event& event)
             m_show.placed(now);
             break;
         case SDL_WINDOWEVENT_EXPOSED:
-            m_shownAgain = m_shownAgain || !m_show.isExposed();
             m_show.exposed(now);
             break;
         default:
@@ -622,7 +617,7 @@ void SdlGameWindow::swapBuffers()
     m_glContext.swap(m_window);
     // While a restore waits for its frames, one drawn before the window manager has put the window
     // back where it stood is not one the player sees.
-    m_show.swapped(m_clock->now(), [this] { return isPlacedAsShown(); });
+    m_show.swapped(m_clock->now(), [this] { return !isFullscreen() || coversDisplay(); });
 }
 
 bool SdlGameWindow::setSwapInterval(int interval)
@@ -659,15 +654,7 @@ void SdlGameWindow::refreshDrawableSize()
 
 bool SdlGameWindow::isShownFullscreen() const
 {
-    if (!isFullscreen() || !m_window)
-        return isFullscreen();
-    SDL_Rect bounds;
-    const int display = SDL_GetWindowDisplayIndex(m_window);
-    // A display SDL cannot measure leaves the request as the answer.
-    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0)
-        return true;
-    const DrawableSize size = readDrawableSize(m_window);
-    return size.pointWidth >= bounds.w && size.pointHeight >= bounds.h;
+    return isFullscreen() && (!m_window || coversDisplay());
 }
 
 int SdlGameWindow::getDisplayCount() const

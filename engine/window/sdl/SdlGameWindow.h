@@ -20,7 +20,7 @@ struct SDL_Rect;
 
 namespace Ovra {
 
-class SdlGameWindow : public GameWindow, public iRenderWindow
+class SdlGameWindow : public GameWindow, public iRenderWindow, private WindowShowState::iReadings
 {
 public:
     // Null when SDL's video cannot start.
@@ -52,7 +52,9 @@ public:
     int getGameWidth() const override { return getWidth(); }
     int getGameHeight() const override { return getHeight(); }
     bool isFullscreen() const override { return GameWindow::isFullscreen(); }
-    // Asked for, and the drawable as the window system has it covers the window's display.
+    // Asked for, and the window's drawn area covers its display from its corner, as the server has
+    // it (a window the display's size under a window manager's title bar does not); nothing to
+    // measure answers yes.
     bool isShownFullscreen() const override;
     bool isMinimized() const override { return GameWindow::isMinimized(); }
     int getDisplayCount() const override;
@@ -66,8 +68,9 @@ public:
     bool dispatchOneEvent() override;
     void handleEvent(const SDL_Event& event);
 
-    // The clock its waits and grace times run on: the program's steady clock, or a test's, set
-    // before the window is made.
+    // The clock its waits and grace times run on: the program's steady clock, or a test's
+    // (createGameWindow sets it as it makes the window). A wait's own thread reads it too, on an
+    // X server.
     void setClock(iClock& clock) { m_clock = &clock; }
 
     void* getNativeWindow() const override { return m_window; }
@@ -91,21 +94,16 @@ private:
     // Shows a minimized window again; SDL reports it restored once the window system has.
     void restoreWindow();
     bool isSeenMinimized() const;
-    // The bounds of the window's display and where the window stands, as the server has it; false
-    // when either cannot be read (off X, or a display SDL cannot measure).
-    bool readPlaceOnDisplay(SDL_Rect& bounds, int& x, int& y, int& width, int& height) const;
-    // Whether the window stands where it shows as the game asked: a full-screen one covers its
-    // display, as the server has it. Nothing to measure (off X, or a display SDL cannot measure)
-    // answers whether it may be.
-    bool isPlacedAsShown() const;
-    // Tells the window manager the full-screen state wanted. SDL tells it only of a window mapped,
-    // and writes the property of one unmapped, which a window manager reads only as it first maps
-    // the window: a leave asked while the window manager had the window iconified came back full
-    // screen with the game drawing as windowed.
-    void tellWindowManagerFullscreen(bool fullscreen);
-    // Once the window shows again: a window manager that still has another full-screen state than
-    // the one asked is told again, and the drawable is read anew.
-    void checkShownAgain();
+    // The bounds of the window's display; false where SDL cannot measure it.
+    bool readDisplayBounds(SDL_Rect& bounds) const;
+    // Where the window's drawn area stands against its display, as the server has it.
+    WindowShowState::Placement readPlacement() const;
+    // Whether it covers the display from its corner; nothing to measure answers yes.
+    bool coversDisplay() const;
+    // What the show state's decisions read of the server.
+    WindowShowState::Placement placement() override;
+    bool isViewable() override;
+    bool managerHoldsFullscreen() override;
     // Reads the drawable's size again; a change moves the mouse mapping with it.
     void refreshDrawableSize();
     // Reads the drawable now and again each frame for a while.
@@ -114,17 +112,14 @@ private:
     void updateLetterbox();
     void readDesktopSize();
     // The frame's checks once its events are handled: the drawable read again while watched,
-    // and a full-screen request judged.
+    // and what the show state decides carried out.
     void afterEvents();
-    // Judges a full-screen request once its grace time is over.
-    void checkFullscreenGranted();
-    // Covers the display with the window itself, without the window system's full screen; a
-    // window off the screen is judged again once the grace time has passed anew.
-    void coverDisplay();
-    // A covering window a window manager keeps in its frame (one that grants no full screen and
-    // draws a title bar over the window's place) is moved by as much as its picture stands off the
-    // display's corner, so that the whole picture is on the screen.
-    void keepCoverOnDisplay();
+    void carryOut(const WindowShowState::Action& action);
+    // Covers the display with the window itself, without the window system's full screen, asked to
+    // stand at x, y from the display's corner.
+    void coverDisplay(int x, int y);
+    // Asks the covering window to stand at x, y from its display's corner, the display's size.
+    void placeCover(int x, int y);
     // Puts a covering window back in a frame at its windowed place and size; a window off the
     // screen is put back in the first frame that finds it shown.
     void uncoverDisplay();
@@ -151,8 +146,6 @@ private:
     int m_drawableChecks = 0;
     // The minimize, restore and full-screen state the window's events and the game's asks move.
     WindowShowState m_show;
-    // The window was exposed after it went off the screen; the next frame looks at it again.
-    bool m_shownAgain = false;
 };
 
 } // namespace Ovra

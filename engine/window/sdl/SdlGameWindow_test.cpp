@@ -235,9 +235,9 @@ TEST_F(SdlGameWindowTest, TheMinimizedStateFollowsWhatTheWindowSystemDid)
 }
 
 // A window restored after a minimize of the game's own counts as shown again once it swapped two
-// frames after the server exposed it and the window manager last placed it: a window mapped again
-// has lost its picture, and passes of the main loop that draw nothing, or frames swapped before the
-// exposure (into a window off the screen), put none there.
+// frames after the server exposed it and the window manager last placed it. The show state's own
+// table holds the orders of events; these rows hold the window's wiring: each SDL event and a
+// swap reach the state, a pass that draws nothing does not, and the bound runs on the clock given.
 TEST_F(SdlGameWindowTest, ARestoreIsPendingUntilTwoFramesAreSwappedAfterTheWindowIsExposedAgain)
 {
     struct Case
@@ -253,20 +253,11 @@ TEST_F(SdlGameWindowTest, ARestoreIsPendingUntilTwoFramesAreSwappedAfterTheWindo
         {"drawn twice after the exposure", "sMRmess", false},
         {"drawn once after the exposure", "sMRmes", true},
         {"passes that draw nothing", "sMRmepppp", true},
-        {"frames swapped before the exposure", "sMRmsse", true},
-        {"exposed and drawn before the minimize landed", "sMRessm", true},
         {"hidden again once drawn", "sMRmessh", true},
-        {"exposed again after one frame", "sMRmeses", true},
-        {"exposed again and drawn twice", "sMRmesess", false},
         {"moved once drawn twice", "sMRmessvs", true},
         {"resized once drawn twice", "sMRmesszs", true},
-        {"moved and drawn twice", "sMRmessvss", false},
-        {"moved while minimized, then exposed and drawn twice", "sMRmvess", false},
-        {"a game that never swapped a frame", "MRme", false},
-        {"no restore asked", "mess", false},
         {"never shown, the bound not yet past", "sMRmWW", true},
         {"never shown, the bound past", "sMRmWWW", false},
-        {"shown and never drawn, the bound past", "sMRmeWWW", false},
     };
     GameWindowSetup setup;
     setup.width = setup.unitWidth = setup.builtForWidth = 320;
@@ -274,10 +265,9 @@ TEST_F(SdlGameWindowTest, ARestoreIsPendingUntilTwoFramesAreSwappedAfterTheWindo
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Frames swapped ever count: a window of the case's own.
-        auto shown = std::dynamic_pointer_cast<SdlGameWindow>(createGameWindow(&sender, setup));
-        ASSERT_NE(shown, nullptr) << SDL_GetError();
         Testing::FakeClock clock;
-        shown->setClock(clock);
+        auto shown = std::dynamic_pointer_cast<SdlGameWindow>(createGameWindow(&sender, setup, clock));
+        ASSERT_NE(shown, nullptr) << SDL_GetError();
         shown->pumpEvents();
         const auto told = [&shown, this](Uint8 what) {
             SDL_Event e{};
