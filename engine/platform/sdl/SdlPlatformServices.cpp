@@ -74,9 +74,11 @@ int showBox(const std::string& title, const std::string& message, const std::vec
 
 std::unique_ptr<SdlPlatformServices> SdlPlatformServices::create(iClock& clock)
 {
-    // A click on the game's window as it gets the focus back acts, as on Windows. SDL would drop
-    // a press it reads within 10 ms of the focus: after a box, the window manager gives the focus
-    // back as the player clicks on, and the game reads both at once.
+    // SDL drops a press it reads within 10 ms of the window's focus: after a box, the window
+    // manager gives the focus back as the player clicks on, and the game reads both at once. With
+    // this, every press that reaches the window as it gets the focus acts, whichever window had
+    // it. A window manager that takes the click that focuses a window for itself (openbox's
+    // click to focus passes none on) still leaves that click without effect in the game.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (!startWatchedVideo()) {
         debugLog("Platform", utf8string("SDL video could not start: ") + SDL_GetError());
