@@ -498,5 +498,129 @@ TEST_F(ApplicationWindowStateDeathTest, AFailedShareUnderAManagerWithoutFullScre
         ::testing::ExitedWithCode(0), "the game reached its goal");
 }
 
+// A window manager as twm (frames with a title bar, no full screen) on a display the size of the
+// game's picture: full screen shows the whole picture, the window over the display from its
+// corner, none of it off the screen, at the start and when the player presses Escape (which
+// leaves nothing, the game not fitting windowed) and ticks full screen again. The window the
+// display's size sat under the title, its foot off the screen, and the game took it for shown
+// full screen since its size was the display's.
+class ApplicationAtTheDisplaysSizeDeathTest : public ApplicationWindowStateDeathTest
+{
+protected:
+    const char* screen() const override { return "320x240x24"; }
+};
+
+TEST_F(ApplicationAtTheDisplaysSizeDeathTest, FullScreenUnderATitleBarShowsTheWholePicture)
+{
+    writeManifest(".", "return { { name = 'SettingsManager' },"
+                       "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true } }");
+    struct Case
+    {
+        const char* name;
+        // Escape once the window shows, then full screen ticked again.
+        bool again;
+    };
+    const Case cases[] = {{"started full screen", false}, {"full screen again after Escape", true}};
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dataHome = m_dataHome / ("case" + std::to_string(++index));
+        EXPECT_EXIT(
+            {
+                useServer();
+                useDataHome(dataHome);
+                DesktopManager manager({true});
+                int step = c.again ? 0 : 2;
+                runUnder(manager, "cover the display with its whole picture",
+                         [&](RecordingApp& running, Window id, Display* probe) {
+                             GameWindow* window = running.getWindow().get();
+                             const ShownPlace place = shownPlace(probe, id);
+                             if (step == 0 && place.viewable && window->isShownFullscreen()) {
+                                 window->onEscapePressed();
+                                 step = 1;
+                             } else if (step == 1 && place.viewable) {
+                                 window->setFullscreen(true);
+                                 step = 2;
+                             }
+                             noteSeen(
+                                 "step %d: viewable %d at %d,%d, %dx%d; full screen %d, shown full screen %d",
+                                 step, place.viewable, place.x, place.y, place.width, place.height,
+                                 window->isFullscreen(), window->isShownFullscreen());
+                             return step == 2 && coversDisplay(probe, place) && window->isFullscreen() &&
+                                    window->isShownFullscreen();
+                         });
+            },
+            ::testing::ExitedWithCode(0), "the game reached its goal");
+    }
+}
+
+// The managers of the cases below carry out configure requests 1.5 s late, longer than the game's
+// grace time, and tell the game of their frame's moves or do not.
+struct LateManagerCase
+{
+    const char* name;
+    bool tellsMoves;
+};
+const LateManagerCase lateManagerCases[] = {
+    {"a late manager that tells of its frame's moves", true},
+    {"a late manager that never tells of its frame's moves", false},
+};
+constexpr uint64_t LateMs = 1500;
+// Twice the game's grace time (a second) and the lateness: the game's look at where the manager
+// left the window, and the manager's answer to it, are over by then.
+constexpr uint64_t SettleMs = 2 * (1000 + LateMs);
+// The goal waits on the lateness and the grace time over and over.
+constexpr int LateGoalSeconds = 60;
+
+// Under a manager without full screen that frames the window under a title bar and carries out
+// the game's moves late, the full-screen game's whole picture ends over the display and stays
+// there: the game looked once where the window stood, moved it by what it read while the
+// manager's answers were on their way, and then either never looked again (a manager that does not
+// tell of its moves) or kept the window jumping between places off the display.
+TEST_F(ApplicationWindowStateDeathTest, FullScreenUnderALateManagerEndsAndStaysOverTheWholeDisplay)
+{
+    writeManifest(".", "return { { name = 'SettingsManager' },"
+                       "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true } }");
+    int index = 0;
+    for (const LateManagerCase& c : lateManagerCases) {
+        SCOPED_TRACE(c.name);
+        const std::string dataHome = m_dataHome / ("case" + std::to_string(++index));
+        EXPECT_EXIT(
+            {
+                useServer();
+                useDataHome(dataHome);
+                DesktopManager manager({true, LateMs, c.tellsMoves});
+                runToWholePicture(manager, SettleMs, LateGoalSeconds);
+            },
+            ::testing::ExitedWithCode(0), "the game reached its goal");
+    }
+}
+
+// A failed share over the full-screen game under those late managers: told over the game back
+// over the whole display a few passes after it is back, and the game stays there.
+TEST_F(ApplicationWindowStateDeathTest, AFailedShareUnderALateManagerIsToldOverTheGameBackOnTheWholeDisplay)
+{
+    writeManifest(".",
+                  "return { { name = 'SettingsManager' }, { name = 'GameTree' }, { name = 'TaskManager' },"
+                  "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true },"
+                  "         { name = 'Renderer' } }");
+    m_temp->write("path/xdg-open", "#!/bin/sh\nexit 1\n");
+    ::chmod((*m_temp / "path/xdg-open").c_str(), 0700);
+    int index = 0;
+    for (const LateManagerCase& c : lateManagerCases) {
+        SCOPED_TRACE(c.name);
+        const std::string dataHome = m_dataHome / ("case" + std::to_string(++index));
+        EXPECT_EXIT(
+            {
+                useServer();
+                useDataHome(dataHome);
+                usePathFirst(*m_temp / "path");
+                DesktopManager manager({true, LateMs, c.tellsMoves});
+                runToFailedShareTold(manager, SettleMs, LateGoalSeconds);
+            },
+            ::testing::ExitedWithCode(0), "the game reached its goal");
+    }
+}
+
 } // namespace
 } // namespace Ovra
