@@ -13,16 +13,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <thread>
 
 // Xlib's macros (None, Status, Bool) after the engine's headers.
 #include "testing/ApplicationOnAServer.h"
-#include "testing/PassWatchdog.h"
 #include "testing/StandInWindowManager.h"
 #include "testing/XClientTesting.h"
 
@@ -30,7 +27,6 @@ namespace Ovra {
 namespace {
 
 using testing::ApplicationOnAServerDeathTest;
-using testing::PassWatchdog;
 using testing::RecordingApp;
 using testing::WindowShown;
 using testing::windowShown;
@@ -66,32 +62,11 @@ public:
             m_motifHints = XInternAtom(m_display, "_MOTIF_WM_HINTS", False);
     }
     ~RacingWindowManager() override { stop(); }
-    int iconified() const { return m_iconified; }
-    bool hasIconic() const { return m_iconic != 0; }
-    // Shows the iconified window again, from the manager's thread.
-    void showAgain() { m_showAgain = true; }
     // Maximizes the window and iconifies it at once, from the manager's thread.
     void maximizeAndIconify() { m_maximize = true; }
-    int shownAgain() const { return m_shownAgain; }
     int mapsWithheld() const { return m_withheld; }
 
 private:
-    void iconify(Window window)
-    {
-        // Unmapped first, and at once: the game's requests race this one.
-        XUnmapWindow(m_display, window);
-        XFlush(m_display);
-        setState(window, IconicState);
-        m_iconic = window;
-        ++m_iconified;
-    }
-    void show(Window window)
-    {
-        setState(window, NormalState);
-        XMapWindow(m_display, window);
-        m_iconic = 0;
-        giveFocus(window);
-    }
     void handle(const XEvent& e) override
     {
         if (e.type == MapRequest) {
@@ -134,61 +109,21 @@ private:
             ++m_iconified;
             XFlush(m_display);
         }
-        if (m_showAgain.exchange(false) && m_iconic != 0) {
-            show(m_iconic);
-            ++m_shownAgain;
-        }
     }
 
     const Setup m_setup;
     Atom m_motifHints = 0;
-    std::atomic<unsigned long> m_iconic{0};
     Window m_managed = 0;
-    std::atomic<bool> m_showAgain{false};
     std::atomic<bool> m_maximize{false};
-    std::atomic<int> m_iconified{0};
-    std::atomic<int> m_shownAgain{0};
     std::atomic<int> m_withheld{0};
 };
 
-// Runs the game through its main loop in the child, watched from a thread of its own: the game
-// must reach its goal (goal() true after a pass), then end on a SIGTERM, saved and with status 0.
-// A game held in a wait, or one that misses its goal or its quit, ends the child by its own line.
+// Each case's game runs to its goal through its main loop (runToGoal), then ends on a SIGTERM as
+// a quit does: a game held in a wait, or one that misses its goal or its quit, ends the child by
+// its own line.
 class ApplicationWaitDeathTest : public ApplicationOnAServerDeathTest
 {
 protected:
-    [[noreturn]] void runWatched(const char* goalText, const std::function<bool(RecordingApp&, int)>& goal)
-    {
-        static bool reached = false;
-        PassWatchdog watchdog(goalText);
-        const int status = runApp([&goal, &watchdog](RecordingApp& app) {
-            app.realWindow = true;
-            app.onFrame = [&goal, &watchdog](RecordingApp& running, int frame) {
-                const bool goOn = running.stepLoop();
-                watchdog.passed(frame);
-                if (!reached && goal(running, frame)) {
-                    reached = true;
-                    watchdog.reachedThenQuit();
-                }
-                return goOn;
-            };
-        });
-        watchdog.ended();
-        const bool asAQuit = reached && status == 0 && countPhase("saveState") == 1;
-        std::fprintf(stderr, "the game %s (goal reached %d, status %d, saved %d times)\n",
-                     asAQuit ? "ended as a quit does" : "ended otherwise", reached, status,
-                     countPhase("saveState"));
-        std::_Exit(asAQuit ? 0 : 3);
-    }
-
-    // In the child: the game's X window and a connection of the test's own that looks at it.
-    static bool gameWindow(RecordingApp& running, Window& id, Display*& probe)
-    {
-        static Display* own = XOpenDisplay(nullptr);
-        id = gameXWindow(running).window;
-        probe = own;
-        return own && id;
-    }
     static Uint32 sdlFlags(RecordingApp& running)
     {
         return SDL_GetWindowFlags(static_cast<SDL_Window*>(running.getWindow()->getNativeWindow()));
@@ -245,56 +180,52 @@ TEST_F(ApplicationWaitDeathTest, AWindowIconifiedAsTheGameCoversTheDisplayHoldsN
                         std::_Exit(6);
                     // 1 once left full screen with the window iconified, 2 once left again.
                     int step = 0;
-                    const auto shows = [](RecordingApp& running, int width, int height, bool borderless) {
-                        Window id = 0;
-                        Display* probe = nullptr;
+                    const auto shows = [](const GamePass& pass, int width, int height, bool borderless) {
                         XWindowAttributes attributes{};
-                        return gameWindow(running, id, probe) &&
-                               XGetWindowAttributes(probe, id, &attributes) &&
+                        return pass.window && pass.probe &&
+                               XGetWindowAttributes(pass.probe, pass.window, &attributes) &&
                                attributes.map_state == IsViewable && attributes.width == width &&
                                attributes.height == height &&
-                               ((sdlFlags(running) & SDL_WINDOW_BORDERLESS) != 0) == borderless;
+                               ((sdlFlags(pass.game) & SDL_WINDOW_BORDERLESS) != 0) == borderless;
                     };
-                    runWatched(c.leave ? "put its window back with it iconified and shown again"
-                                       : "cover the display with its window iconified and shown again",
-                               [&](RecordingApp& running, int) {
-                                   GameWindow* window = running.getWindow().get();
-                                   if (!window)
-                                       return false;
-                                   if (c.leave && step == 0 && shows(running, 400, 300, true)) {
-                                       Window id = 0;
-                                       Display* probe = nullptr;
-                                       if (!gameWindow(running, id, probe))
-                                           return false;
-                                       // Iconified as the server has it, SDL not told yet: then Escape.
-                                       window->setMinimized(true);
-                                       XWindowAttributes attributes{};
-                                       for (int i = 0; i < 5000; ++i) {
-                                           if (XGetWindowAttributes(probe, id, &attributes) &&
-                                               attributes.map_state != IsViewable)
-                                               break;
-                                           std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                                       }
-                                       window->onEscapePressed();
-                                       if (c.again)
-                                           window->setFullscreen(true);
-                                       step = 1;
-                                       return false;
-                                   }
-                                   // The player picks the window once the game idles as minimized.
-                                   if (manager.hasIconic() && window->isMinimized())
-                                       manager.showAgain();
-                                   if (c.again && step == 1 && manager.shownAgain() > 0 &&
-                                       window->isFullscreen() && shows(running, 400, 300, true)) {
-                                       window->onEscapePressed();
-                                       step = 2;
-                                       return false;
-                                   }
-                                   const int steps = c.again ? 2 : c.leave ? 1 : 0;
-                                   return step == steps && manager.shownAgain() > 0 &&
-                                          window->isFullscreen() != c.leave &&
-                                          shows(running, c.width, c.height, !c.leave);
-                               });
+                    runToGoal(c.leave ? "put its window back with it iconified and shown again"
+                                      : "cover the display with its window iconified and shown again",
+                              AfterGoal::Quit, [&](const GamePass& pass) {
+                                  GameWindow* window = pass.game.getWindow().get();
+                                  if (!window)
+                                      return false;
+                                  if (c.leave && step == 0 && shows(pass, 400, 300, true)) {
+                                      const Window id = pass.window;
+                                      Display* probe = pass.probe;
+                                      // Iconified as the server has it, SDL not told yet: then Escape.
+                                      window->setMinimized(true);
+                                      XWindowAttributes attributes{};
+                                      for (int i = 0; i < 5000; ++i) {
+                                          if (XGetWindowAttributes(probe, id, &attributes) &&
+                                              attributes.map_state != IsViewable)
+                                              break;
+                                          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                      }
+                                      window->onEscapePressed();
+                                      if (c.again)
+                                          window->setFullscreen(true);
+                                      step = 1;
+                                      return false;
+                                  }
+                                  // The player picks the window once the game idles as minimized.
+                                  if (manager.hasIconic() && window->isMinimized())
+                                      manager.showAgain();
+                                  if (c.again && step == 1 && manager.shownAgain() > 0 &&
+                                      window->isFullscreen() && shows(pass, 400, 300, true)) {
+                                      window->onEscapePressed();
+                                      step = 2;
+                                      return false;
+                                  }
+                                  const int steps = c.again ? 2 : c.leave ? 1 : 0;
+                                  return step == steps && manager.shownAgain() > 0 &&
+                                         window->isFullscreen() != c.leave &&
+                                         shows(pass, c.width, c.height, !c.leave);
+                              });
                 },
                 ::testing::ExitedWithCode(0), "the game ended as a quit does");
         }
@@ -336,23 +267,24 @@ TEST_F(ApplicationWaitDeathTest, ARestoreOfAWindowKeptIconifiedHoldsNeitherTheGa
                 if (!manager.start())
                     std::_Exit(6);
                 int seenAt = 0;
-                runWatched("go on for 20 passes with its window iconified",
-                           [&](RecordingApp& running, int frame) {
-                               GameWindow* window = running.getWindow().get();
-                               if (!window || frame < 3)
-                                   return false;
-                               if (frame == 3 && c.secondStart)
-                                   window->setMinimized(true);
-                               else if (frame == 3)
-                                   manager.maximizeAndIconify();
-                               if (seenAt == 0 && window->isMinimized() && manager.hasIconic()) {
-                                   if (c.secondStart)
-                                       window->onSecondInstance("");
-                                   seenAt = frame;
-                               }
-                               return seenAt > 0 && (!c.secondStart || manager.mapsWithheld() > 0) &&
-                                      frame >= seenAt + 20;
-                           });
+                runToGoal("go on for 20 passes with its window iconified", AfterGoal::Quit,
+                          [&](const GamePass& pass) {
+                              GameWindow* window = pass.game.getWindow().get();
+                              const int frame = pass.number;
+                              if (!window || frame < 3)
+                                  return false;
+                              if (frame == 3 && c.secondStart)
+                                  window->setMinimized(true);
+                              else if (frame == 3)
+                                  manager.maximizeAndIconify();
+                              if (seenAt == 0 && window->isMinimized() && manager.hasIconic()) {
+                                  if (c.secondStart)
+                                      window->onSecondInstance("");
+                                  seenAt = frame;
+                              }
+                              return seenAt > 0 && (!c.secondStart || manager.mapsWithheld() > 0) &&
+                                     frame >= seenAt + 20;
+                          });
             },
             ::testing::ExitedWithCode(0), "the game ended as a quit does");
     }
@@ -380,28 +312,27 @@ TEST_F(ApplicationWaitDeathTest, AWindowTheGameRestoresIsSeenBackAndMinimizesAga
             int round = 0;
             bool minimizing = false;
             bool restoring = false;
-            runWatched("see its window minimized and back 3 times", [&](RecordingApp& running, int frame) {
-                GameWindow* window = running.getWindow().get();
-                Window id = 0;
-                Display* probe = nullptr;
-                if (!window || frame < 3 || !gameWindow(running, id, probe))
-                    return false;
-                const WindowShown shown = windowShown(probe, id);
-                const bool sdlMinimized = (sdlFlags(running) & SDL_WINDOW_MINIMIZED) != 0;
-                if (!minimizing) {
-                    window->setMinimized(true);
-                    minimizing = true;
-                } else if (!restoring && shown.iconic && !shown.viewable && sdlMinimized &&
-                           window->isMinimized()) {
-                    window->setMinimized(false);
-                    restoring = true;
-                } else if (restoring && !shown.iconic && shown.viewable && !sdlMinimized &&
-                           !window->isMinimized()) {
-                    minimizing = restoring = false;
-                    ++round;
-                }
-                return round == 3;
-            });
+            runToGoal("see its window minimized and back 3 times", AfterGoal::Quit,
+                      [&](const GamePass& pass) {
+                          GameWindow* window = pass.game.getWindow().get();
+                          if (!window || pass.number < 3 || !pass.window || !pass.probe)
+                              return false;
+                          const WindowShown shown = windowShown(pass.probe, pass.window);
+                          const bool sdlMinimized = (sdlFlags(pass.game) & SDL_WINDOW_MINIMIZED) != 0;
+                          if (!minimizing) {
+                              window->setMinimized(true);
+                              minimizing = true;
+                          } else if (!restoring && shown.iconic && !shown.viewable && sdlMinimized &&
+                                     window->isMinimized()) {
+                              window->setMinimized(false);
+                              restoring = true;
+                          } else if (restoring && !shown.iconic && shown.viewable && !sdlMinimized &&
+                                     !window->isMinimized()) {
+                              minimizing = restoring = false;
+                              ++round;
+                          }
+                          return round == 3;
+                      });
         },
         ::testing::ExitedWithCode(0), "the game ended as a quit does");
 }

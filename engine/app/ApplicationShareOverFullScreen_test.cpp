@@ -42,7 +42,6 @@ class IconifyingWindowManager final : public testing::StandInWindowManager
 {
 public:
     ~IconifyingWindowManager() override { stop(); }
-    int iconified() const { return m_iconified; }
 
     // What it does with a window that asks to be mapped again (restored from its icon): map it at
     // once; hold the map back until release(), as a busy desktop may; or, with the window put in a
@@ -75,22 +74,13 @@ private:
     // A window mapped off the screen's corner that is put back over the screen only on release:
     // what it asks meanwhile (SDL asks for full screen again as the window is restored) waits.
     bool placingLater(Window window) const { return m_restore == Restore::PlacedLast && m_held == window; }
-    // A frame the size of the screen, taking the window's map requests as the root does.
-    void putInFrame(Window window)
+    // A frame the size of the screen at its corner, the window at the frame's.
+    void frame(Window window)
     {
         XWindowAttributes root{};
         XGetWindowAttributes(m_display, DefaultRootWindow(m_display), &root);
-        m_frame = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, root.width, root.height, 0, 0, 0);
-        XSelectInput(m_display, m_frame, SubstructureRedirectMask);
-        XAddToSaveSet(m_display, window);
-        XReparentWindow(m_display, window, m_frame, 0, 0);
-    }
-    void map(Window window)
-    {
-        XMapWindow(m_display, window);
-        if (m_frame != 0)
-            XMapRaised(m_display, m_frame);
-        giveFocus(window);
+        putInFrame(window, 0, 0, static_cast<unsigned>(root.width), static_cast<unsigned>(root.height), 0, 0,
+                   0);
     }
     void handle(const XEvent& e) override
     {
@@ -102,7 +92,7 @@ private:
                 if (m_grantFullscreen && asksFullscreen(window))
                     coverScreen(window);
                 if (m_restore == Restore::FrameLast)
-                    putInFrame(window);
+                    frame(window);
             }
             if (again && m_restore != Restore::AtOnce) {
                 if (m_restore == Restore::FrameLast) {
@@ -110,13 +100,11 @@ private:
                     XMapWindow(m_display, window);
                 } else if (m_restore == Restore::PlacedLast) {
                     XMoveWindow(m_display, window, 1, 20);
-                    setState(window, NormalState);
-                    map(window);
+                    show(window);
                 }
                 m_held = window;
             } else {
-                setState(window, NormalState);
-                map(window);
+                show(window);
             }
         } else if (e.type == ConfigureRequest && placingLater(e.xconfigurerequest.window)) {
             // Put over the screen on release.
@@ -130,33 +118,25 @@ private:
                 coverScreen(e.xclient.window);
         } else if (e.type == ClientMessage && e.xclient.message_type == m_changeState &&
                    e.xclient.data.l[0] == IconicState) {
-            setState(e.xclient.window, IconicState);
-            XUnmapWindow(m_display, e.xclient.window);
-            if (m_frame != 0)
-                XUnmapWindow(m_display, m_frame);
-            ++m_iconified;
+            iconify(e.xclient.window);
         }
     }
     void betweenEvents() override
     {
         if (m_held == 0 || !m_release)
             return;
-        if (m_restore == Restore::PlacedLast) {
+        if (m_restore == Restore::PlacedLast)
             coverScreen(m_held);
-        } else {
-            setState(m_held, NormalState);
-            map(m_held);
-        }
+        else
+            show(m_held);
         m_held = 0;
         m_release = false;
     }
 
     bool m_grantFullscreen = false;
-    std::atomic<int> m_iconified{0};
     std::atomic<Restore> m_restore{Restore::AtOnce};
     std::vector<Window> m_mapped;
     std::atomic<Window> m_held{0};
-    Window m_frame = 0;
     std::atomic<bool> m_release{false};
 };
 
@@ -279,8 +259,7 @@ TEST_F(ApplicationOnAServerDeathTest, AShareOverTheFullScreenGameMinimizesItOnly
             {
                 useServer();
                 useDataHome(dataHome);
-                const std::string path = *m_temp / "path";
-                ::setenv("PATH", (path + ":" + std::getenv("PATH")).c_str(), 1);
+                usePathFirst(*m_temp / "path");
                 IconifyingWindowManager manager;
                 if (c.manager && !manager.start())
                     std::_Exit(6);
@@ -443,11 +422,10 @@ TEST_F(ApplicationOnAServerDeathTest, AFailedShareIsToldOverTheGameDrawnAgainOnc
             ASSERT_GE(game, 0);
             if (game == 0) {
                 useServer();
-                ::setenv("XDG_DATA_HOME", (dataHome + "/start" + std::to_string(start)).c_str(), 1);
+                setEnvironment("XDG_DATA_HOME", dataHome + "/start" + std::to_string(start));
                 setRegistryRootFolder(RegistryRoot::LocalMachine, (dataHome + "/machine").c_str());
                 setRegistryRootFolder(RegistryRoot::CurrentUser, (dataHome + "/user").c_str());
-                const std::string path = *m_temp / "path";
-                ::setenv("PATH", (path + ":" + std::getenv("PATH")).c_str(), 1);
+                usePathFirst(*m_temp / "path");
                 IconifyingWindowManager manager;
                 manager.setRestore(c.restore);
                 manager.grantFullscreen();

@@ -3,6 +3,7 @@
 // case runs in a child process, watched by a thread that ends it with its own message.
 #include "app/Application.h"
 
+#include "core/Clock.h"
 #include "platform/SystemServices.h"
 #include "render/Renderer.h"
 #include "render/iRenderWindow.h"
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -23,7 +25,6 @@
 
 // Xlib's macros (None, Status, Bool) after the engine's headers.
 #include "testing/ApplicationOnAServer.h"
-#include "testing/PassWatchdog.h"
 #include "testing/StandInWindowManager.h"
 
 namespace Ovra {
@@ -42,18 +43,37 @@ class DesktopManager final : public testing::StandInWindowManager
 public:
     static constexpr int TitleHeight = 20;
 
-    explicit DesktopManager(bool titleFrames) : m_titleFrames(titleFrames) {}
+    struct Setup
+    {
+        // As twm; else as a desktop's.
+        bool titleFrames = false;
+        // Configure requests wait in the manager's queue until its clock is this far past their
+        // coming, and are carried out in the order they came, as a busy manager answers; 0 for at
+        // once.
+        uint64_t lateMs = 0;
+        // Tells a client its frame's moves (ICCCM's synthetic ConfigureNotify), as twm does; false
+        // for a manager that does not.
+        bool tellsMoves = true;
+    };
+
+    // clock: the one the lateness is counted by.
+    explicit DesktopManager(const Setup& setup, iClock& clock = steadyClock())
+        : m_setup(setup), m_clock(clock)
+    {
+        m_tellsMoves = setup.tellsMoves;
+    }
     ~DesktopManager() override { stop(); }
-    // Shows the iconified window again, as a player picking it on the desktop.
-    void showAgain() { m_showAgain = true; }
-    bool isIconic() const { return m_iconic != 0; }
     // The full-screen state this manager keeps for the window.
     bool holdsFullscreen() const { return m_holdsFullscreen; }
+    // Its record of the configure requests: how many it carried out, whether one waits in its
+    // queue, and when (by its clock) it carried out the last.
+    int requestsCarriedOut() const { return m_carriedOut; }
+    bool holdsRequests() const { return m_waiting > 0; }
+    uint64_t lastCarriedOutAt() const { return m_lastCarriedOutAt; }
 
 private:
     struct Managed
     {
-        Window frame = 0;
         bool fullscreen = false;
         // The place and size before full screen.
         int x = 0;
@@ -61,20 +81,19 @@ private:
         int width = 0;
         int height = 0;
     };
-
-    // WM_STATE, and _NET_WM_STATE as this manager has the window: full screen, hidden while iconic.
-    void setShownState(Window window, long state, bool fullscreen)
+    struct Waiting
     {
-        long value[2] = {state, 0};
-        XChangeProperty(m_display, window, m_wmState, m_wmState, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(value), 2);
-        std::vector<Atom> states;
-        if (fullscreen)
-            states.push_back(m_fullscreen);
-        if (state == IconicState)
-            states.push_back(m_hidden);
-        XChangeProperty(m_display, window, m_netState, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
+        XConfigureRequestEvent request;
+        uint64_t cameAt;
+    };
+
+    // _NET_WM_STATE as this manager has the window: full screen or not, whatever the client wrote.
+    std::vector<Atom> keptNetStates(Window window) override
+    {
+        const auto found = m_managed.find(window);
+        if (found != m_managed.end() && found->second.fullscreen)
+            return {m_fullscreen};
+        return {};
     }
     void placeFullscreen(Window window, Managed& managed, bool fullscreen)
     {
@@ -94,14 +113,37 @@ private:
             XMoveResizeWindow(m_display, window, managed.x, managed.y, static_cast<unsigned>(managed.width),
                               static_cast<unsigned>(managed.height));
     }
-    void show(Window window)
+    void beforeShowAgain(Window window) override
     {
         Managed& managed = m_managed[window];
-        setShownState(window, NormalState, managed.fullscreen);
-        if (managed.frame != 0)
-            XMapWindow(m_display, managed.frame);
-        XMapWindow(m_display, window);
-        giveFocus(window);
+        placeFullscreen(window, managed, managed.fullscreen);
+    }
+    void configure(const XConfigureRequestEvent& request)
+    {
+        ++m_carriedOut;
+        m_lastCarriedOutAt = m_clock.now();
+        auto found = m_managed.find(request.window);
+        // Refused while full screen: the client is told where the window stays.
+        if (found != m_managed.end() && found->second.fullscreen) {
+            tellPlace(request.window);
+            return;
+        }
+        const Window frame = frameOf(request.window);
+        if (frame == 0) {
+            configureAsAsked(request);
+            return;
+        }
+        // The frame goes where the client asks its window to be; the window under the title, told
+        // where that put it.
+        XWindowChanges changes{};
+        changes.x = request.x;
+        changes.y = request.y;
+        changes.width = request.width;
+        changes.height = request.height + TitleHeight;
+        XConfigureWindow(m_display, frame, request.value_mask & (CWX | CWY | CWWidth | CWHeight), &changes);
+        changes.height = request.height;
+        XConfigureWindow(m_display, request.window, request.value_mask & (CWWidth | CWHeight), &changes);
+        tellPlace(request.window);
     }
     void handle(const XEvent& e) override
     {
@@ -109,52 +151,28 @@ private:
             const Window window = e.xmaprequest.window;
             const bool first = m_managed.find(window) == m_managed.end();
             Managed& managed = m_managed[window];
-            if (first && m_titleFrames) {
+            if (first && m_setup.titleFrames) {
                 XWindowAttributes attributes{};
                 XGetWindowAttributes(m_display, window, &attributes);
-                managed.frame = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), attributes.x,
-                                                    attributes.y, static_cast<unsigned>(attributes.width),
-                                                    static_cast<unsigned>(attributes.height + TitleHeight), 0,
-                                                    0, 0x808080);
-                XSelectInput(m_display, managed.frame, SubstructureRedirectMask);
-                XAddToSaveSet(m_display, window);
-                XReparentWindow(m_display, window, managed.frame, 0, TitleHeight);
+                putInFrame(window, attributes.x, attributes.y, static_cast<unsigned>(attributes.width),
+                           static_cast<unsigned>(attributes.height + TitleHeight), 0, TitleHeight, 0x808080);
             } else if (first) {
                 for (const Atom state : netStates(window))
                     if (state == m_fullscreen)
                         placeFullscreen(window, managed, true);
             }
-            m_iconic = 0;
             show(window);
         } else if (e.type == ConfigureRequest) {
-            const XConfigureRequestEvent& request = e.xconfigurerequest;
-            auto found = m_managed.find(request.window);
-            if (found != m_managed.end() && found->second.fullscreen)
-                return;
-            if (found == m_managed.end() || found->second.frame == 0) {
-                configureAsAsked(request);
+            if (m_setup.lateMs == 0) {
+                configure(e.xconfigurerequest);
                 return;
             }
-            // The frame goes where the client asks its window to be; the window under the title.
-            XWindowChanges changes{};
-            changes.x = request.x;
-            changes.y = request.y;
-            changes.width = request.width;
-            changes.height = request.height + TitleHeight;
-            XConfigureWindow(m_display, found->second.frame,
-                             request.value_mask & (CWX | CWY | CWWidth | CWHeight), &changes);
-            changes.height = request.height;
-            XConfigureWindow(m_display, request.window, request.value_mask & (CWWidth | CWHeight), &changes);
+            m_queue.push_back({e.xconfigurerequest, m_clock.now()});
+            ++m_waiting;
         } else if (e.type == ClientMessage && e.xclient.message_type == m_changeState &&
                    e.xclient.data.l[0] == IconicState) {
-            const Window window = e.xclient.window;
-            Managed& managed = m_managed[window];
-            XUnmapWindow(m_display, window);
-            if (managed.frame != 0)
-                XUnmapWindow(m_display, managed.frame);
-            setShownState(window, IconicState, managed.fullscreen);
-            m_iconic = window;
-        } else if (!m_titleFrames && e.type == ClientMessage && e.xclient.message_type == m_netState &&
+            iconify(e.xclient.window);
+        } else if (!m_setup.titleFrames && e.type == ClientMessage && e.xclient.message_type == m_netState &&
                    (static_cast<Atom>(e.xclient.data.l[1]) == m_fullscreen ||
                     static_cast<Atom>(e.xclient.data.l[2]) == m_fullscreen)) {
             const Window window = e.xclient.window;
@@ -162,24 +180,26 @@ private:
             const long action = e.xclient.data.l[0];
             const bool fullscreen = action == 2 ? !managed.fullscreen : action == 1;
             placeFullscreen(window, managed, fullscreen);
-            setShownState(window, m_iconic == window ? IconicState : NormalState, fullscreen);
+            setState(window, m_iconic == window ? IconicState : NormalState);
         }
     }
     void betweenEvents() override
     {
-        if (!m_showAgain.exchange(false) || m_iconic == 0)
-            return;
-        const Window window = m_iconic;
-        m_iconic = 0;
-        Managed& managed = m_managed[window];
-        placeFullscreen(window, managed, managed.fullscreen);
-        show(window);
+        while (!m_queue.empty() && m_clock.now() - m_queue.front().cameAt >= m_setup.lateMs) {
+            const XConfigureRequestEvent request = m_queue.front().request;
+            m_queue.pop_front();
+            configure(request);
+            --m_waiting;
+        }
     }
 
-    const bool m_titleFrames;
+    const Setup m_setup;
+    iClock& m_clock;
     std::map<Window, Managed> m_managed;
-    std::atomic<Window> m_iconic{0};
-    std::atomic<bool> m_showAgain{false};
+    std::deque<Waiting> m_queue;
+    std::atomic<int> m_waiting{0};
+    std::atomic<int> m_carriedOut{0};
+    std::atomic<uint64_t> m_lastCarriedOutAt{0};
     std::atomic<bool> m_holdsFullscreen{false};
 };
 
@@ -207,41 +227,138 @@ ShownPlace shownPlace(Display* probe, Window window)
     return place;
 }
 
-// What the goal last saw, for the child's line when it is not reached.
-char g_seen[256] = "";
+// Whether the window shows over the whole display with its whole picture: viewable at the root's
+// corner, the root's size.
+bool coversDisplay(Display* probe, const ShownPlace& place)
+{
+    XWindowAttributes root{};
+    return XGetWindowAttributes(probe, DefaultRootWindow(probe), &root) && place.viewable && place.x == 0 &&
+           place.y == 0 && place.width == root.width && place.height == root.height;
+}
+
+// Whether the window has stayed where it is to be while the manager did nothing, for settleMs by
+// the manager's clock: long enough for the game to look again at where the manager left it (its
+// grace time, a second) and for the manager to carry out what it asked then. With 0, there at once
+// is enough. Counts the times the window left after it was there.
+struct StaysOver
+{
+    explicit StaysOver(uint64_t settle) : settleMs(settle) {}
+
+    const uint64_t settleMs;
+    int left = 0;
+
+    bool judge(bool there, const DesktopManager& manager, uint64_t now)
+    {
+        if (!there || manager.holdsRequests()) {
+            if (m_there && !there)
+                ++left;
+            m_there = false;
+            return false;
+        }
+        if (!m_there) {
+            m_there = true;
+            m_since = now;
+        }
+        return now - std::max(m_since, manager.lastCarriedOutAt()) >= settleMs;
+    }
+
+private:
+    bool m_there = false;
+    uint64_t m_since = 0;
+};
 
 class ApplicationWindowStateDeathTest : public testing::ApplicationOnAServerDeathTest
 {
 protected:
-    // In the child: the game on the test's server under the manager, through its main loop; goal is
-    // asked after each pass. The child ends with status 0 once the goal is reached, else with its
-    // own line once the watchdog finds it missed or held.
-    [[noreturn]] void runUnder(DesktopManager& manager, const char* goalText,
-                               const std::function<bool(RecordingApp&, Window, Display*)>& goal)
+    // In the child: the game on the test's server under the manager, through its main loop, to the
+    // goal (asked after each pass once the game's window is on the server); the child ends with
+    // status 0 once it is reached, else with its own line once the watchdog finds it missed or
+    // held.
+    [[noreturn]] void runUnder(testing::StandInWindowManager& manager, const char* goalText,
+                               const std::function<bool(RecordingApp&, Window, Display*)>& goal,
+                               int goalSeconds = PassWatchdog::GoalSeconds)
     {
         if (!manager.start())
             std::_Exit(6);
-        static PassWatchdog watchdog(goalText, g_seen);
-        runApp([&goal](RecordingApp& app) {
-            app.realWindow = true;
-            app.onFrame = [&goal](RecordingApp& running, int frame) {
-                static Display* probe = XOpenDisplay(nullptr);
-                const bool goOn = running.stepLoop();
-                watchdog.passed(frame);
-                const Window shown = gameXWindow(running).window;
-                if (!probe || !shown)
-                    return goOn;
-                if (goal(running, shown, probe)) {
-                    watchdog.ended();
-                    std::fprintf(stderr, "the game reached its goal\n");
-                    std::_Exit(0);
+        runToGoal(goalText, AfterGoal::Exit,
+                  [&goal](const GamePass& pass) {
+                      return pass.window && pass.probe && goal(pass.game, pass.window, pass.probe);
+                  },
+                  {2, goalSeconds});
+    }
+
+    // In the child: the full-screen game under the manager ends with its whole picture over the
+    // display, taken by the game for shown full screen, and stays there for settleMs (StaysOver).
+    [[noreturn]] void runToWholePicture(DesktopManager& manager, uint64_t settleMs, int goalSeconds)
+    {
+        StaysOver stays{settleMs};
+        runUnder(
+            manager, "cover the display with its whole picture and stay there",
+            [&](RecordingApp& running, Window id, Display* probe) {
+                const ShownPlace place = shownPlace(probe, id);
+                const bool shown = running.getWindow()->isShownFullscreen();
+                noteSeen("viewable %d at %d,%d, %dx%d, shown full screen %d, left the display %d times; the "
+                         "manager carried out %d requests, holds %d, told %d places",
+                         place.viewable, place.x, place.y, place.width, place.height, shown, stays.left,
+                         manager.requestsCarriedOut(), manager.holdsRequests(), manager.placesTold());
+                return stays.judge(coversDisplay(probe, place) && shown, manager, steadyClock().now());
+            },
+            goalSeconds);
+    }
+
+    // In the child: a failed share over the full-screen game under the manager is told over the
+    // game back over the whole display, a few passes after it is back, and the game stays there for
+    // settleMs (StaysOver). The share is made once the window covers the display.
+    [[noreturn]] void runToFailedShareTold(DesktopManager& manager, uint64_t settleMs, int goalSeconds)
+    {
+        bool shared = false;
+        bool iconified = false;
+        // Passes since the window was back over the screen; -1 before.
+        int passesBack = -1;
+        bool told = false;
+        int toldAfter = -1;
+        StaysOver stays{settleMs};
+        runUnder(
+            manager, "tell the failure over the game back on the screen, which stays there",
+            [&](RecordingApp& running, Window id, Display* probe) {
+                GameWindow* window = running.getWindow().get();
+                const ShownPlace place = shownPlace(probe, id);
+                const bool covers = coversDisplay(probe, place);
+                if (!shared) {
+                    noteSeen("not shared yet: viewable %d at %d,%d, %dx%d, shown full screen %d",
+                             place.viewable, place.x, place.y, place.width, place.height,
+                             window->isShownFullscreen());
+                    if (!covers || !window->isShownFullscreen())
+                        return false;
+                    shared = true;
+                    const int result =
+                        shellOpen(window, "https://example.com/", "", "", [&](const utf8string&) {
+                            told = true;
+                            toldAfter = passesBack;
+                        });
+                    if (!shellOpenSucceeded(result))
+                        std::_Exit(4);
+                    return false;
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                return goOn;
-            };
-        });
-        std::fprintf(stderr, "the game ended before it reached its goal\n");
-        std::_Exit(7);
+                iconified = iconified || manager.hasIconic();
+                if (passesBack >= 0)
+                    ++passesBack;
+                else if (iconified && covers)
+                    passesBack = 0;
+                noteSeen(
+                    "iconified %d, passes back %d, told %d after %d; viewable %d at %d,%d, %dx%d, left the "
+                    "display %d times",
+                    iconified, passesBack, told, toldAfter, place.viewable, place.x, place.y, place.width,
+                    place.height, stays.left);
+                // The frames it waits for are a few passes, not the bound's seconds.
+                if ((told && (toldAfter < 0 || toldAfter > 20)) || (!told && passesBack > 200)) {
+                    std::fprintf(stderr, "told %d passes after the game was back (%d passes since)\n",
+                                 toldAfter, passesBack);
+                    std::_Exit(3);
+                }
+                return iconified && told && stays.judge(covers, manager, steadyClock().now());
+            },
+            goalSeconds);
     }
 };
 
@@ -277,7 +394,7 @@ TEST_F(ApplicationWindowStateDeathTest, LeavingFullScreenAsTheWindowIsMinimizedE
             {
                 useServer();
                 useDataHome(dataHome);
-                DesktopManager manager(false);
+                DesktopManager manager({});
                 int step = 0;
                 runUnder(manager, "come back windowed, drawn at its size",
                          [&](RecordingApp& running, Window id, Display* probe) {
@@ -313,11 +430,10 @@ TEST_F(ApplicationWindowStateDeathTest, LeavingFullScreenAsTheWindowIsMinimizedE
                                  return false;
                              }
                              if (step == 1) {
-                                 std::snprintf(g_seen, sizeof g_seen,
-                                               "not seen minimized: game %d, manager %d",
-                                               window->isMinimized(), manager.isIconic());
+                                 noteSeen("not seen minimized: game %d, manager %d", window->isMinimized(),
+                                          manager.hasIconic());
                                  // The player picks the window once the game idles as minimized.
-                                 if (window->isMinimized() && manager.isIconic()) {
+                                 if (window->isMinimized() && manager.hasIconic()) {
                                      manager.showAgain();
                                      step = 2;
                                  }
@@ -328,8 +444,7 @@ TEST_F(ApplicationWindowStateDeathTest, LeavingFullScreenAsTheWindowIsMinimizedE
                                  running.getRenderer() ? running.getRenderer()->getWindow() : nullptr;
                              const bool drawnAtItsSize = drawn && drawn->getClientPixelWidth() == 320 &&
                                                          drawn->getClientPixelHeight() == 240;
-                             std::snprintf(
-                                 g_seen, sizeof g_seen,
+                             noteSeen(
                                  "viewable %d, %dx%d, manager's full screen %d, game's %d, minimized %d, "
                                  "drawable %dx%d",
                                  place.viewable, place.width, place.height, manager.holdsFullscreen(),
@@ -356,13 +471,8 @@ TEST_F(ApplicationWindowStateDeathTest, FullScreenUnderAManagerWithoutItShowsThe
     EXPECT_EXIT(
         {
             useServer();
-            DesktopManager manager(true);
-            runUnder(manager, "cover the screen with its whole picture",
-                     [&](RecordingApp& running, Window id, Display* probe) {
-                         const ShownPlace place = shownPlace(probe, id);
-                         return place.viewable && place.x == 0 && place.y == 0 && place.width == 400 &&
-                                place.height == 300 && running.getWindow()->isShownFullscreen();
-                     });
+            DesktopManager manager({true});
+            runToWholePicture(manager, 0, PassWatchdog::GoalSeconds);
         },
         ::testing::ExitedWithCode(0), "the game reached its goal");
 }
@@ -381,52 +491,135 @@ TEST_F(ApplicationWindowStateDeathTest, AFailedShareUnderAManagerWithoutFullScre
     EXPECT_EXIT(
         {
             useServer();
-            const std::string path = *m_temp / "path";
-            ::setenv("PATH", (path + ":" + std::getenv("PATH")).c_str(), 1);
-            DesktopManager manager(true);
-            bool shared = false;
-            bool iconified = false;
-            // Passes since the window was back over the screen; -1 before.
-            int passesBack = -1;
-            bool told = false;
-            int toldAfter = -1;
-            runUnder(
-                manager, "tell the failure over the game back on the screen",
-                [&](RecordingApp& running, Window id, Display* probe) {
-                    GameWindow* window = running.getWindow().get();
-                    const ShownPlace place = shownPlace(probe, id);
-                    const bool covers = place.viewable && place.x == 0 && place.y == 0 &&
-                                        place.width == 400 && place.height == 300;
-                    if (!shared) {
-                        if (!covers || !window->isShownFullscreen())
-                            return false;
-                        shared = true;
-                        const int result =
-                            shellOpen(window, "https://example.com/", "", "", [&](const utf8string&) {
-                                told = true;
-                                toldAfter = passesBack;
-                            });
-                        if (!shellOpenSucceeded(result))
-                            std::_Exit(4);
-                        return false;
-                    }
-                    iconified = iconified || manager.isIconic();
-                    if (passesBack >= 0)
-                        ++passesBack;
-                    else if (iconified && covers)
-                        passesBack = 0;
-                    std::snprintf(g_seen, sizeof g_seen, "iconified %d, passes back %d, told %d after %d",
-                                  iconified, passesBack, told, toldAfter);
-                    // The frames it waits for are a few passes, not the bound's seconds.
-                    if ((told && (toldAfter < 0 || toldAfter > 20)) || (!told && passesBack > 200)) {
-                        std::fprintf(stderr, "told %d passes after the game was back (%d passes since)\n",
-                                     toldAfter, passesBack);
-                        std::_Exit(3);
-                    }
-                    return iconified && told;
-                });
+            usePathFirst(*m_temp / "path");
+            DesktopManager manager({true});
+            runToFailedShareTold(manager, 0, PassWatchdog::GoalSeconds);
         },
         ::testing::ExitedWithCode(0), "the game reached its goal");
+}
+
+// A window manager as twm (frames with a title bar, no full screen) on a display the size of the
+// game's picture: full screen shows the whole picture, the window over the display from its
+// corner, none of it off the screen, at the start and when the player presses Escape (which
+// leaves nothing, the game not fitting windowed) and ticks full screen again. The window the
+// display's size sat under the title, its foot off the screen, and the game took it for shown
+// full screen since its size was the display's.
+class ApplicationAtTheDisplaysSizeDeathTest : public ApplicationWindowStateDeathTest
+{
+protected:
+    const char* screen() const override { return "320x240x24"; }
+};
+
+TEST_F(ApplicationAtTheDisplaysSizeDeathTest, FullScreenUnderATitleBarShowsTheWholePicture)
+{
+    writeManifest(".", "return { { name = 'SettingsManager' },"
+                       "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true } }");
+    struct Case
+    {
+        const char* name;
+        // Escape once the window shows, then full screen ticked again.
+        bool again;
+    };
+    const Case cases[] = {{"started full screen", false}, {"full screen again after Escape", true}};
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dataHome = m_dataHome / ("case" + std::to_string(++index));
+        EXPECT_EXIT(
+            {
+                useServer();
+                useDataHome(dataHome);
+                DesktopManager manager({true});
+                int step = c.again ? 0 : 2;
+                runUnder(manager, "cover the display with its whole picture",
+                         [&](RecordingApp& running, Window id, Display* probe) {
+                             GameWindow* window = running.getWindow().get();
+                             const ShownPlace place = shownPlace(probe, id);
+                             if (step == 0 && place.viewable && window->isShownFullscreen()) {
+                                 window->onEscapePressed();
+                                 step = 1;
+                             } else if (step == 1 && place.viewable) {
+                                 window->setFullscreen(true);
+                                 step = 2;
+                             }
+                             noteSeen(
+                                 "step %d: viewable %d at %d,%d, %dx%d; full screen %d, shown full screen %d",
+                                 step, place.viewable, place.x, place.y, place.width, place.height,
+                                 window->isFullscreen(), window->isShownFullscreen());
+                             return step == 2 && coversDisplay(probe, place) && window->isFullscreen() &&
+                                    window->isShownFullscreen();
+                         });
+            },
+            ::testing::ExitedWithCode(0), "the game reached its goal");
+    }
+}
+
+// The managers of the cases below carry out configure requests 1.5 s late, longer than the game's
+// grace time, and tell the game of their frame's moves or do not.
+struct LateManagerCase
+{
+    const char* name;
+    bool tellsMoves;
+};
+const LateManagerCase lateManagerCases[] = {
+    {"a late manager that tells of its frame's moves", true},
+    {"a late manager that never tells of its frame's moves", false},
+};
+constexpr uint64_t LateMs = 1500;
+// Twice the game's grace time (a second) and the lateness: the game's look at where the manager
+// left the window, and the manager's answer to it, are over by then.
+constexpr uint64_t SettleMs = 2 * (1000 + LateMs);
+// The goal waits on the lateness and the grace time over and over.
+constexpr int LateGoalSeconds = 60;
+
+// Under a manager without full screen that frames the window under a title bar and carries out
+// the game's moves late, the full-screen game's whole picture ends over the display and stays
+// there: the game looked once where the window stood, moved it by what it read while the
+// manager's answers were on their way, and then either never looked again (a manager that does not
+// tell of its moves) or kept the window jumping between places off the display.
+TEST_F(ApplicationWindowStateDeathTest, FullScreenUnderALateManagerEndsAndStaysOverTheWholeDisplay)
+{
+    writeManifest(".", "return { { name = 'SettingsManager' },"
+                       "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true } }");
+    int index = 0;
+    for (const LateManagerCase& c : lateManagerCases) {
+        SCOPED_TRACE(c.name);
+        const std::string dataHome = m_dataHome / ("case" + std::to_string(++index));
+        EXPECT_EXIT(
+            {
+                useServer();
+                useDataHome(dataHome);
+                DesktopManager manager({true, LateMs, c.tellsMoves});
+                runToWholePicture(manager, SettleMs, LateGoalSeconds);
+            },
+            ::testing::ExitedWithCode(0), "the game reached its goal");
+    }
+}
+
+// A failed share over the full-screen game under those late managers: told over the game back
+// over the whole display a few passes after it is back, and the game stays there.
+TEST_F(ApplicationWindowStateDeathTest, AFailedShareUnderALateManagerIsToldOverTheGameBackOnTheWholeDisplay)
+{
+    writeManifest(".",
+                  "return { { name = 'SettingsManager' }, { name = 'GameTree' }, { name = 'TaskManager' },"
+                  "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true },"
+                  "         { name = 'Renderer' } }");
+    m_temp->write("path/xdg-open", "#!/bin/sh\nexit 1\n");
+    ::chmod((*m_temp / "path/xdg-open").c_str(), 0700);
+    int index = 0;
+    for (const LateManagerCase& c : lateManagerCases) {
+        SCOPED_TRACE(c.name);
+        const std::string dataHome = m_dataHome / ("case" + std::to_string(++index));
+        EXPECT_EXIT(
+            {
+                useServer();
+                useDataHome(dataHome);
+                usePathFirst(*m_temp / "path");
+                DesktopManager manager({true, LateMs, c.tellsMoves});
+                runToFailedShareTold(manager, SettleMs, LateGoalSeconds);
+            },
+            ::testing::ExitedWithCode(0), "the game reached its goal");
+    }
 }
 
 } // namespace

@@ -27,8 +27,9 @@ public:
 
     // Watches from a thread of its own until the child ends; goalText says what the game is to do,
     // seen (when given) what the goal last saw, for the child's line. One a child.
-    explicit PassWatchdog(const char* goalText, const char* seen = nullptr)
-        : m_goalText(goalText), m_seen(seen)
+    // goalSeconds: the least time a goal gets, for one that waits on grace times of its own.
+    explicit PassWatchdog(const char* goalText, const char* seen = nullptr, int goalSeconds = GoalSeconds)
+        : m_goalText(goalText), m_seen(seen), m_goalSeconds(goalSeconds)
     {
         touch();
         std::thread([this] { watch(); }).detach();
@@ -41,9 +42,9 @@ public:
         touch();
         m_pass = pass;
         char line[256];
-        if (m_phase == Goal && pass > GoalPasses && secondsSince(m_startedAt) >= GoalSeconds) {
+        if (m_phase == Goal && pass > GoalPasses && secondsSince(m_startedAt) >= m_goalSeconds) {
             std::snprintf(line, sizeof line, "the game did not %s within %d passes and %d s", m_goalText,
-                          GoalPasses, GoalSeconds);
+                          GoalPasses, m_goalSeconds);
             fail(8, line);
         }
         if (m_phase == Quit && pass > m_quitFrom + QuitPasses) {
@@ -95,13 +96,14 @@ private:
     }
     [[noreturn]] void fail(int status, const char* line)
     {
-        std::fprintf(stderr, "%s (pass %d%s%s)\n", line, m_pass.load(), m_seen ? ", " : "",
-                     m_seen ? m_seen : "");
+        const bool seen = m_seen && *m_seen;
+        std::fprintf(stderr, "%s (pass %d%s%s)\n", line, m_pass.load(), seen ? ", " : "", seen ? m_seen : "");
         std::_Exit(status);
     }
 
     const char* m_goalText;
     const char* m_seen;
+    const int m_goalSeconds;
     const long long m_startedAt = nowCount();
     std::atomic<long long> m_lastPassAt{0};
     std::atomic<int> m_pass{0};

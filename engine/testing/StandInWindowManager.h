@@ -9,13 +9,16 @@
 #include <poll.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 #include <vector>
 
 namespace Ovra::testing {
 
 // Each kind says what it does with an event (handle) and with what a test asked of it since
-// (betweenEvents), and stops the thread in its own destructor, before its members go.
+// (betweenEvents), and stops the thread in its own destructor, before its members go. What every
+// desktop does alike (a frame, an iconify, a show, telling a client where its frame put it) is
+// done here, one way for all.
 class StandInWindowManager
 {
 public:
@@ -38,17 +41,40 @@ public:
         m_netState = XInternAtom(m_display, "_NET_WM_STATE", False);
         m_hidden = XInternAtom(m_display, "_NET_WM_STATE_HIDDEN", False);
         m_fullscreen = XInternAtom(m_display, "_NET_WM_STATE_FULLSCREEN", False);
-        XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureRedirectMask);
+        XSelectInput(m_display, DefaultRootWindow(m_display), m_rootEvents);
         XSync(m_display, False);
         m_thread = std::thread([this] { run(); });
         return true;
     }
+
+    // Shows the window it holds iconified again, as a player picking it on the desktop; asked
+    // from the test's thread, done on the manager's.
+    void showAgain() { m_showAgain = true; }
+    // Whether it holds a window iconified, how often it iconified one and how often it showed
+    // one again for the test.
+    bool hasIconic() const { return m_iconic != 0; }
+    int iconified() const { return m_iconified; }
+    int shownAgain() const { return m_shownAgain; }
+    // The synthetic ConfigureNotify events it sent its clients.
+    int placesTold() const { return m_placesTold; }
 
 protected:
     StandInWindowManager() = default;
 
     virtual void handle(const XEvent& e) = 0;
     virtual void betweenEvents() {}
+    // A window about to be shown again for the test, put back as this manager held it.
+    virtual void beforeShowAgain(Window) {}
+    // The window's _NET_WM_STATE as this manager writes it, hidden left out: the states the
+    // client wrote there, unless the manager keeps them itself.
+    virtual std::vector<Atom> keptNetStates(Window window)
+    {
+        std::vector<Atom> states;
+        for (const Atom each : netStates(window))
+            if (each != m_hidden)
+                states.push_back(each);
+        return states;
+    }
 
     void stop()
     {
@@ -83,10 +109,7 @@ protected:
                         reinterpret_cast<unsigned char*>(value), 2);
         if (!m_keepsNetState)
             return;
-        std::vector<Atom> states;
-        for (const Atom each : netStates(window))
-            if (each != m_hidden)
-                states.push_back(each);
+        std::vector<Atom> states = keptNetStates(window);
         if (state == IconicState)
             states.push_back(m_hidden);
         XChangeProperty(m_display, window, m_netState, XA_ATOM, 32, PropModeReplace,
@@ -117,6 +140,90 @@ protected:
         XSetInputFocus(m_display, window, RevertToPointerRoot, CurrentTime);
     }
 
+    // Puts the client in a frame of this manager's at the place and size given, the client at
+    // (left, top) in it, and tells the client where that put it. The frame takes the client's
+    // map requests as the root does.
+    Window putInFrame(Window client, int x, int y, unsigned width, unsigned height, int left, int top,
+                      unsigned long background)
+    {
+        const Window frame = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), x, y, width, height,
+                                                 0, 0, background);
+        XSelectInput(m_display, frame, SubstructureRedirectMask);
+        XAddToSaveSet(m_display, client);
+        XReparentWindow(m_display, client, frame, left, top);
+        m_frames[client] = frame;
+        tellPlace(client);
+        return frame;
+    }
+    // The client's frame; 0 for a window this manager did not frame.
+    Window frameOf(Window client) const
+    {
+        const auto found = m_frames.find(client);
+        return found == m_frames.end() ? 0 : found->second;
+    }
+    // ICCCM's word to a client whose frame this manager moved without resizing the client, or
+    // whose configure request it carried out otherwise than asked (or only as a move): a
+    // synthetic ConfigureNotify with the client's place in root coordinates. The server's own
+    // ConfigureNotify comes only for a change of the client window itself, relative to its frame,
+    // and says nothing of the frame's move. A manager that does not tell (m_tellsMoves false)
+    // sends nothing.
+    void tellPlace(Window client)
+    {
+        if (!m_tellsMoves)
+            return;
+        XWindowAttributes attributes{};
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        if (!XGetWindowAttributes(m_display, client, &attributes) ||
+            !XTranslateCoordinates(m_display, client, DefaultRootWindow(m_display), 0, 0, &x, &y, &child))
+            return;
+        XEvent e{};
+        e.xconfigure.type = ConfigureNotify;
+        e.xconfigure.event = client;
+        e.xconfigure.window = client;
+        e.xconfigure.x = x;
+        e.xconfigure.y = y;
+        e.xconfigure.width = attributes.width;
+        e.xconfigure.height = attributes.height;
+        e.xconfigure.border_width = 0;
+        e.xconfigure.above = None;
+        e.xconfigure.override_redirect = False;
+        XSendEvent(m_display, client, False, StructureNotifyMask, &e);
+        ++m_placesTold;
+    }
+    // Moves the client's frame (or the client, unframed) without resizing it, and tells it so.
+    void moveFrame(Window client, int x, int y)
+    {
+        const Window frame = frameOf(client);
+        XMoveWindow(m_display, frame ? frame : client, x, y);
+        if (frame)
+            tellPlace(client);
+    }
+    // Iconifies the window: unmapped with its frame first, and at once (the client's requests race
+    // this), then WM_STATE iconic and _NET_WM_STATE hidden.
+    void iconify(Window window)
+    {
+        XUnmapWindow(m_display, window);
+        if (const Window frame = frameOf(window))
+            XUnmapWindow(m_display, frame);
+        XFlush(m_display);
+        setState(window, IconicState);
+        m_iconic = window;
+        ++m_iconified;
+    }
+    // Shows the window: WM_STATE normal, mapped with its frame raised, and the focus given.
+    void show(Window window)
+    {
+        setState(window, NormalState);
+        XMapWindow(m_display, window);
+        if (const Window frame = frameOf(window))
+            XMapRaised(m_display, frame);
+        if (m_iconic == window)
+            m_iconic = 0;
+        giveFocus(window);
+    }
+
     Display* m_display = XOpenDisplay(nullptr);
     Atom m_wmState = 0;
     Atom m_changeState = 0;
@@ -124,6 +231,13 @@ protected:
     Atom m_hidden = 0;
     Atom m_fullscreen = 0;
     bool m_keepsNetState = true;
+    // As a compliant manager does; chosen before start().
+    bool m_tellsMoves = true;
+    // What this manager hears of the root's windows; chosen before start().
+    long m_rootEvents = SubstructureRedirectMask;
+    // The window held iconified, and the counts the test reads.
+    std::atomic<Window> m_iconic{0};
+    std::atomic<int> m_iconified{0};
 
 private:
     void run()
@@ -135,6 +249,12 @@ private:
                 handle(e);
                 XFlush(m_display);
             }
+            if (m_showAgain.exchange(false) && m_iconic != 0) {
+                const Window window = m_iconic;
+                beforeShowAgain(window);
+                show(window);
+                ++m_shownAgain;
+            }
             betweenEvents();
             XFlush(m_display);
             // Woken by the next event at once, or by the test's asking within a millisecond.
@@ -143,7 +263,11 @@ private:
         }
     }
 
+    std::map<Window, Window> m_frames;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_showAgain{false};
+    std::atomic<int> m_shownAgain{0};
+    std::atomic<int> m_placesTold{0};
     std::thread m_thread;
 };
 

@@ -655,7 +655,8 @@ TEST(SdlGameWindowBareX, DISABLED_FrameDestroyedAsTheGameCloses)
 
 // A window manager of the test's own: it takes the map requests of the root's windows and either
 // leaves them unanswered or puts the window into a frame and destroys the frame at once, never
-// mapping either.
+// mapping either. The configure requests of a window it did not destroy it refuses, telling the
+// window where it stays.
 class FrameMaker final : public testing::StandInWindowManager
 {
 public:
@@ -673,17 +674,23 @@ public:
 private:
     void handle(const XEvent& e) override
     {
+        if (e.type == ConfigureRequest && m_answer != DestroyFrame)
+            tellPlace(e.xconfigurerequest.window);
         if (e.type != MapRequest)
             return;
         ++m_mapRequests;
         if (m_answer == Withhold)
             return;
-        const Window frame = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 330, 260, 0, 0, 0);
-        XReparentWindow(m_display, e.xmaprequest.window, frame, 5, 15);
-        if (m_answer == DestroyFrame)
+        if (m_answer == DestroyFrame) {
+            // Gone the instant it is made: nothing between the reparenting and the destroy.
+            const Window frame =
+                XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 330, 260, 0, 0, 0);
+            XReparentWindow(m_display, e.xmaprequest.window, frame, 5, 15);
             XDestroyWindow(m_display, frame);
-        else
+        } else {
+            putInFrame(e.xmaprequest.window, 0, 0, 330, 260, 5, 15, 0);
             XMapWindow(m_display, e.xmaprequest.window);
+        }
         XSync(m_display, False);
     }
 
