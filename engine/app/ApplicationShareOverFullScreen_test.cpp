@@ -3,6 +3,9 @@
 // and drawn again. Each case's game runs in a child process.
 #include "app/Application.h"
 
+#include "core/Clock.h"
+#include "core/MessageBoxCodes.h"
+#include "platform/PlatformServices.h"
 #include "platform/SystemServices.h"
 #include "render/Renderer.h"
 #include "window/GameWindow.h"
@@ -18,11 +21,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 // Xlib's macros (None, Status, Bool) after the engine's headers.
+#include <X11/keysym.h>
+
 #include "testing/ApplicationOnAServer.h"
 #include "testing/StandInWindowManager.h"
 #include "testing/XClientTesting.h"
@@ -37,10 +44,13 @@ using testing::coversScreen;
 using testing::windowShown;
 
 // A window manager of the test's own: it maps the windows that ask to be mapped and iconifies
-// (unmaps, WM_STATE iconic, _NET_WM_STATE hidden) those that ask for that, as a desktop's does.
+// (unmaps, WM_STATE iconic, _NET_WM_STATE hidden) those that ask for that, as a desktop's does; a
+// window shown takes the focus, and as a box over another window goes, the focus goes back to
+// that window.
 class IconifyingWindowManager final : public testing::StandInWindowManager
 {
 public:
+    IconifyingWindowManager() { m_rootEvents |= SubstructureNotifyMask; }
     ~IconifyingWindowManager() override { stop(); }
 
     // What it does with a window that asks to be mapped again (restored from its icon): map it at
@@ -82,16 +92,31 @@ private:
         putInFrame(window, 0, 0, static_cast<unsigned>(root.width), static_cast<unsigned>(root.height), 0, 0,
                    0);
     }
+    // The focus back to the window a box was over, as the box goes.
+    void boxGone(Window box)
+    {
+        const auto found = m_boxes.find(box);
+        if (found == m_boxes.end())
+            return;
+        const Window owner = found->second;
+        m_boxes.erase(found);
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(m_display, owner, &attributes) && attributes.map_state == IsViewable)
+            giveFocus(owner);
+    }
     void handle(const XEvent& e) override
     {
         if (e.type == MapRequest) {
             const Window window = e.xmaprequest.window;
             const bool again = std::find(m_mapped.begin(), m_mapped.end(), window) != m_mapped.end();
+            Window owner = 0;
+            if (XGetTransientForHint(m_display, window, &owner) && owner != 0)
+                m_boxes[window] = owner;
             if (!again) {
                 m_mapped.push_back(window);
                 if (m_grantFullscreen && asksFullscreen(window))
                     coverScreen(window);
-                if (m_restore == Restore::FrameLast)
+                if (m_restore == Restore::FrameLast && owner == 0)
                     frame(window);
             }
             if (again && m_restore != Restore::AtOnce) {
@@ -106,6 +131,10 @@ private:
             } else {
                 show(window);
             }
+        } else if (e.type == UnmapNotify) {
+            boxGone(e.xunmap.window);
+        } else if (e.type == DestroyNotify) {
+            boxGone(e.xdestroywindow.window);
         } else if (e.type == ConfigureRequest && placingLater(e.xconfigurerequest.window)) {
             // Put over the screen on release.
         } else if (e.type == ConfigureRequest) {
@@ -136,6 +165,8 @@ private:
     bool m_grantFullscreen = false;
     std::atomic<Restore> m_restore{Restore::AtOnce};
     std::vector<Window> m_mapped;
+    // The boxes shown, each with the window it is over.
+    std::map<Window, Window> m_boxes;
     std::atomic<Window> m_held{0};
     std::atomic<bool> m_release{false};
 };
@@ -440,6 +471,186 @@ TEST_F(ApplicationOnAServerDeathTest, AFailedShareIsToldOverTheGameDrawnAgainOnc
                 break;
         }
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "; the game's lines above";
+    }
+}
+
+// The player's OK on each box the game shows ("Sharing"): Return pressed on the box once the window
+// manager gave it the focus, from a thread and a connection of its own while the game waits for
+// its box. A box never answered holds the game, which its watchdog ends.
+class BoxAnswerer
+{
+public:
+    BoxAnswerer()
+    {
+        std::thread([this] { run(); }).detach();
+    }
+    int answered() const { return m_answered; }
+
+private:
+    void run()
+    {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display)
+            return;
+        const Window root = DefaultRootWindow(display);
+        // Told of each box's going: the next box may come with the same window id.
+        XSelectInput(display, root, SubstructureNotifyMask);
+        Window answeredBox = 0;
+        for (;;) {
+            while (XPending(display)) {
+                XEvent e;
+                XNextEvent(display, &e);
+                if ((e.type == DestroyNotify && e.xdestroywindow.window == answeredBox) ||
+                    (e.type == UnmapNotify && e.xunmap.window == answeredBox))
+                    answeredBox = 0;
+            }
+            const Window box = testing::findNamedWindow(display, "Sharing");
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(display, &focus, &revert);
+            if (box != 0 && answeredBox == 0 && focus == box) {
+                XKeyEvent key{};
+                key.display = display;
+                key.window = box;
+                key.root = root;
+                key.time = CurrentTime;
+                key.same_screen = True;
+                key.keycode = XKeysymToKeycode(display, XK_Return);
+                key.type = KeyPress;
+                XSendEvent(display, box, True, KeyPressMask, reinterpret_cast<XEvent*>(&key));
+                key.type = KeyRelease;
+                XSendEvent(display, box, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&key));
+                XFlush(display);
+                answeredBox = box;
+                ++m_answered;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    std::atomic<int> m_answered{0};
+};
+
+// Share, OK on the failure's box, Share again at once, over the full-screen game under a window
+// manager that grants full screen, iconifies the window for the share and gives the focus to the
+// box and back (as a desktop's does), the opener failing each time. The second share's minimize
+// meets the restore the first one's box followed, still on its way; whatever their order, the game
+// ends shown after its last box: viewable, not iconic, not minimized, drawn again, and no box is
+// told over the game hidden. A retry within 50 ms of the OK left the game minimized for good, once
+// with the next box shown over nothing.
+TEST_F(ApplicationOnAServerDeathTest, AFailedShareRetriedAtOnceEndsWithTheGameShownAfterItsBox)
+{
+    writeManifest(".",
+                  "return { { name = 'SettingsManager' }, { name = 'GameTree' }, { name = 'TaskManager' },"
+                  "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true },"
+                  "         { name = 'Renderer' } }");
+    struct Case
+    {
+        const char* name;
+        int shares;
+        // Passes of the main loop after the one that showed the box before the share is made
+        // again; -1 as the box's OK returns, before the game's pass goes on.
+        int retryAfterPasses;
+        // The opener fails at once (before the window is iconified, mostly) or once the window
+        // manager has had the time to iconify it.
+        const char* opener;
+    };
+    const Case cases[] = {
+        {"shared once", 1, 0, "exit 1"},
+        {"shared again as the box's OK returns", 2, -1, "exit 1"},
+        {"shared again as the box's OK returns, an opener that fails later", 2, -1, "sleep 0.2; exit 1"},
+        {"shared again after the box's pass", 2, 0, "exit 1"},
+        {"shared again a pass after the box's", 2, 1, "exit 1"},
+        {"shared again five passes after the box's", 2, 5, "exit 1"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "retried" + std::to_string(++index);
+        const std::string dataHome = m_dataHome / name;
+        m_temp->write(name + "/xdg-open", std::string("#!/bin/sh\n") + c.opener + "\n");
+        ::chmod((*m_temp / (name + "/xdg-open")).c_str(), 0700);
+        EXPECT_EXIT(
+            {
+                useServer();
+                useDataHome(dataHome);
+                usePathFirst(*m_temp / name);
+                // Chosen anew, on the test's server: the real box.
+                setPlatformServices(nullptr);
+                IconifyingWindowManager manager;
+                manager.grantFullscreen();
+                if (!manager.start())
+                    std::_Exit(6);
+                BoxAnswerer player;
+                // Blue until the last box went, green after: what the server shows green was drawn
+                // since.
+                const Color blue(1.0f, 0.0f, 0.0f, 1.0f);
+                const Color green(1.0f, 0.0f, 1.0f, 0.0f);
+                int shares = 0;
+                int told = 0;
+                int lastPass = 0;
+                int boxPass = 0;
+                uint64_t lastBoxAt = 0;
+                std::function<void(GameWindow*, Display*, Window)> share;
+                share = [&](GameWindow* window, Display* probe, Window game) {
+                    ++shares;
+                    const int result = shellOpen(
+                        window, "https://example.com/", "", "", [&, window, probe, game](const utf8string&) {
+                            ++told;
+                            const WindowShown shown = windowShown(probe, game);
+                            if (!shown.viewable || shown.iconic) {
+                                std::fprintf(stderr,
+                                             "box %d told over the game hidden: viewable %d, iconic %d\n",
+                                             told, shown.viewable, shown.iconic);
+                                std::_Exit(3);
+                            }
+                            const int answer =
+                                showMessageBox("Sharing did not work", "Sharing", MessageBoxOk);
+                            if (answer != MessageBoxResultOk) {
+                                std::fprintf(stderr, "box %d answered %d\n", told, answer);
+                                std::_Exit(5);
+                            }
+                            lastBoxAt = steadyClock().now();
+                            boxPass = lastPass + 1;
+                            if (shares < c.shares && c.retryAfterPasses < 0)
+                                share(window, probe, game);
+                        });
+                    if (!shellOpenSucceeded(result))
+                        std::_Exit(4);
+                };
+                runToGoal("end shown and drawn after its last box", AfterGoal::Exit,
+                          [&](const GamePass& pass) {
+                              lastPass = pass.number;
+                              GameWindow* window = pass.game.getWindow().get();
+                              Renderer* renderer = pass.game.getRenderer().get();
+                              if (!window || !renderer || !pass.window || !pass.probe)
+                                  return false;
+                              renderer->setClearColor(told == c.shares ? green : blue);
+                              const WindowShown shown = windowShown(pass.probe, pass.window);
+                              if (shares == 0) {
+                                  if (window->isFullscreen() && window->isActive() && shown.viewable &&
+                                      coversScreen(pass.probe, pass.window))
+                                      share(window, pass.probe, pass.window);
+                                  return false;
+                              }
+                              if (shares < c.shares && told == shares && c.retryAfterPasses >= 0 &&
+                                  pass.number - boxPass >= c.retryAfterPasses)
+                                  share(window, pass.probe, pass.window);
+                              const unsigned long pixel = pixelShownAtMiddle(pass.probe, pass.window);
+                              noteSeen(
+                                  "%d shares, %d told, %d boxes answered; viewable %d, iconic %d, minimized "
+                                  "%d, pixel %06lx; iconified %d times",
+                                  shares, told, player.answered(), shown.viewable, shown.iconic,
+                                  window->isMinimized(), pixel, manager.iconified());
+                              // Judged once the restore's bound (three seconds) is over since the last box:
+                              // whatever the game still waited for is over by then.
+                              return told == c.shares && steadyClock().now() - lastBoxAt >= 3000 &&
+                                     shown.viewable && !shown.iconic && !window->isMinimized() &&
+                                     pixel == 0x00FF00ul;
+                          },
+                          {2, 30});
+            },
+            ::testing::ExitedWithCode(0), "the game reached its goal");
     }
 }
 
