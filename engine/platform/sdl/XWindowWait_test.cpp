@@ -3,10 +3,7 @@
 #include "platform/sdl/XWindowWait.h"
 
 #include "platform/QuitSignals.h"
-#include "platform/sdl/XDisplayWatch.h"
-#include "testing/BoundedChild.h"
 #include "testing/FakeClock.h"
-#include "testing/XvfbTesting.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -23,137 +20,15 @@
 #include <utility>
 
 // Xlib's macros (None, Status, Bool) after the engine's headers.
-#include <SDL2/SDL_syswm.h>
+#include "testing/SdlWindowOnAServer.h"
 
 namespace Ovra {
 namespace {
 
-using testing::BoundedChildEnd;
-using testing::runChildWithin;
+using testing::failChild;
 
-// In the child: the step that went wrong, and its end; from any of its threads, whatever call
-// another is held in.
-[[noreturn]] void failChild(const char* what)
-{
-    std::fprintf(stderr, "failed: %s\n", what);
-    std::fflush(stderr);
-    std::_Exit(1);
-}
-
-// A child's bound, seen from the parent: far past a start of SDL on a loaded machine and the
-// child's own half-minute guards, which end it first with their own words. A child held where
-// no guard of its own reaches (inside Xlib) is killed there, and the case fails saying so.
-constexpr int kChildBoundSeconds = 90;
-
-// Runs the case's child to its end or its bound; fails the case with the child's words.
-void expectChildPasses(const std::function<void()>& child)
-{
-    const BoundedChildEnd end = runChildWithin(kChildBoundSeconds, child);
-    EXPECT_TRUE(end.passed()) << end.describe();
-}
-
-class XWindowWaitOnAServer : public ::testing::Test
-{
-protected:
-    void SetUp() override { OVRA_START_XVFB(m_server, "320x200x24"); }
-
-    // In the child: SDL's video on the server, as the game starts it, and a hidden window.
-    SDL_Window* openWindow(Window& id)
-    {
-        ::setenv("DISPLAY", m_server.display.c_str(), 1);
-        ::setenv("SDL_VIDEODRIVER", "x11", 1);
-        if (!startWatchedVideo())
-            failChild("SDL's video did not start");
-        SDL_Window* window = SDL_CreateWindow("wait", 0, 0, 100, 100, SDL_WINDOW_HIDDEN);
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-            failChild("no X window");
-        id = info.info.x11.window;
-        return window;
-    }
-
-    testing::XvfbServer m_server;
-};
-
-// SDL changing the border of a window that is not on the screen waits for it without end: only
-// a window mapped with every ancestor mapped (not hidden, not in a frame the window manager has
-// not shown or has iconified) is viewable.
-TEST_F(XWindowWaitOnAServer, OnlyAWindowShowingOnTheScreenIsViewable)
-{
-    expectChildPasses([&] {
-        Window id = 0;
-        SDL_Window* window = openWindow(id);
-        if (isWindowViewable(window))
-            failChild("a window never shown");
-        // No window manager: the server maps it at once.
-        SDL_ShowWindow(window);
-        if (!isWindowViewable(window))
-            failChild("the window shown");
-        Display* other = XOpenDisplay(nullptr);
-        if (!other)
-            failChild("no other client");
-        const Window frame = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 200, 200, 0, 0, 0);
-        XReparentWindow(other, id, frame, 5, 15);
-        XSync(other, False);
-        if (isWindowViewable(window))
-            failChild("the window mapped in a frame not shown");
-        XMapWindow(other, frame);
-        XSync(other, False);
-        if (!isWindowViewable(window))
-            failChild("the window in its frame shown");
-        XUnmapWindow(other, frame);
-        XSync(other, False);
-        if (isWindowViewable(window))
-            failChild("the window in its frame iconified");
-        std::_Exit(0);
-    });
-}
-
-// SDL's wait for a viewable window ends at its first look only if nothing unmaps the window
-// between the game's look and SDL's: the call runs only on a window shown on the screen, and
-// another client's unmap (a window manager iconifying it) is carried out once the call is over.
-TEST_F(XWindowWaitOnAServer, ACallOnAViewableWindowRunsOnlyWhileNothingUnmapsIt)
-{
-    expectChildPasses([&] {
-        Window id = 0;
-        SDL_Window* window = openWindow(id);
-        int calls = 0;
-        if (runWhileViewable(window, [&] { ++calls; }) || calls != 0)
-            failChild("the call ran on a window never shown");
-        // No window manager: the server maps it at once.
-        SDL_ShowWindow(window);
-        Display* other = XOpenDisplay(nullptr);
-        if (!other)
-            failChild("no other client");
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        SDL_GetWindowWMInfo(window, &info);
-        Display* display = info.info.x11.display;
-        std::atomic<bool> unmapped{false};
-        bool stayedViewable = false;
-        std::thread unmapper;
-        const bool ran = runWhileViewable(window, [&] {
-            unmapper = std::thread([&] {
-                XUnmapWindow(other, id);
-                XSync(other, False);
-                unmapped = true;
-            });
-            // Time for the other client's unmap to land, were the server not held.
-            for (int i = 0; i < 300 && !unmapped; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            XWindowAttributes attributes{};
-            stayedViewable = !unmapped && XGetWindowAttributes(display, id, &attributes) &&
-                             attributes.map_state == IsViewable;
-        });
-        unmapper.join();
-        if (!ran || !stayedViewable)
-            failChild("another client unmapped the window during the call");
-        if (runWhileViewable(window, [&] { ++calls; }) || calls != 0)
-            failChild("the call ran on a window another client unmapped");
-        std::_Exit(0);
-    });
-}
+class XWindowWaitOnAServer : public testing::SdlWindowOnAServer
+{};
 
 // In the child: a wait whose event never comes (a window manager that never maps the window, a
 // window that is never unmapped), on a clock of the test's. Fails when the wait ends before the
