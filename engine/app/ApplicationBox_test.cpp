@@ -46,6 +46,7 @@ using testing::ApplicationOnAServerDeathTest;
 using testing::QuietXErrors;
 using testing::RecordingApp;
 using testing::awaitGameWindow;
+using testing::awaitGroupEnd;
 using testing::awaitShownWindow;
 using testing::countRunningInGroup;
 using testing::listProcesses;
@@ -72,18 +73,6 @@ pid_t findBox(pid_t game)
         if (each.parent == game && each.name == "ovra-messagebox" && each.running)
             return each.pid;
     return 0;
-}
-
-// Waits for every process of the group to end, at most 10 s: a member killed on a loaded machine
-// may still be dying. The count that still runs.
-int awaitGroupEnd(pid_t group)
-{
-    int left = countRunningInGroup(group);
-    for (int waited = 0; left > 0 && waited < 10000; waited += 20) {
-        usleep(20000);
-        left = countRunningInGroup(group);
-    }
-    return left;
 }
 
 // The process's open descriptors on that folder or below it.

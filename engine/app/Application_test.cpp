@@ -410,17 +410,14 @@ TEST_F(ApplicationTest, RendererEntryStartsTheRendererOrStopsWithItsStatus)
 
 TEST_F(ApplicationTest, AWindowThatCannotBeCreatedEndsTheStartWithAFailureStatus)
 {
-    // A video driver SDL does not have: the window cannot be made.
-    const char* saved = std::getenv("SDL_VIDEODRIVER");
-    const std::string before = saved ? saved : "";
-    ::setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
     writeManifest(".", "return { { name = 'GameWindow', width = 64, height = 48 }, { name = 'Log' } }");
     bool windowed = true;
-    const int status = runApp({}, [&](RecordingApp& app) { windowed = app.getWindow() != nullptr; });
-    if (saved)
-        ::setenv("SDL_VIDEODRIVER", before.c_str(), 1);
-    else
-        ::unsetenv("SDL_VIDEODRIVER");
+    int status = 0;
+    {
+        // A video driver SDL does not have: the window cannot be made.
+        testing::ScopedEnvironment noDriver("SDL_VIDEODRIVER", "no-such-driver");
+        status = runApp({}, [&](RecordingApp& app) { windowed = app.getWindow() != nullptr; });
+    }
     ASSERT_FALSE(windowed) << "SDL made a window without a driver";
     EXPECT_NE(status, 0);
     EXPECT_EQ(countLogged("The game window could not be created"), 1);
@@ -1181,7 +1178,7 @@ TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverSaysSoAndStops)
             "Twice is running " +
             (c.lockPath == LockFile ? "as process " + std::to_string(getpid()) : "already") + " (lock " +
             lock + "); ";
-        ::setenv("XDG_DATA_HOME", c.dataHome.c_str(), 1);
+        testing::ScopedEnvironment dataHome("XDG_DATA_HOME", c.dataHome.c_str());
         SingleInstanceGuard::setRuntimeFolderOverride(utf8string(c.runtime));
         if (!c.configHome.empty())
             setRegistryRootFolder(RegistryRoot::CurrentUser, utf8string(c.configHome));
@@ -1211,7 +1208,6 @@ TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverSaysSoAndStops)
         first.poll([&](const utf8string& line) { lines.push_back(line.bytes()); });
         EXPECT_EQ(lines.size(), c.outcome == HandsOver ? 1u : 0u) << c.what;
     }
-    ::setenv("XDG_DATA_HOME", m_dataHome.path().c_str(), 1);
     SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
 }
 
@@ -1243,11 +1239,8 @@ TEST_F(ApplicationTest, AStartThatCannotMakeItsSavesFolderNamesItAndEnds)
     for (const Case& c : cases) {
         m_log.clear();
         m_phases.clear();
-        if (c.dataHome != nullptr)
-            ::setenv("XDG_DATA_HOME", c.dataHome, 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
-        ::setenv("HOME", c.home.c_str(), 1);
+        testing::ScopedEnvironment dataHome("XDG_DATA_HOME", c.dataHome);
+        testing::ScopedEnvironment home("HOME", c.home.c_str());
         EXPECT_EQ(runApp(), 1) << c.what;
         EXPECT_EQ(countPhase("start"), 0) << c.what;
         EXPECT_EQ(countLogged("Error: Guarded cannot make the folder for its saves, " + c.saves + " (" +
@@ -1256,11 +1249,6 @@ TEST_F(ApplicationTest, AStartThatCannotMakeItsSavesFolderNamesItAndEnds)
             << c.what;
         EXPECT_EQ(countLogged("No such file or directory"), 0) << c.what;
     }
-    if (home != nullptr)
-        ::setenv("HOME", savedHome.c_str(), 1);
-    else
-        ::unsetenv("HOME");
-    ::setenv("XDG_DATA_HOME", m_dataHome.path().c_str(), 1);
     SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
 }
 
@@ -1272,18 +1260,16 @@ TEST_F(ApplicationTest, AStartWithNoFolderForItsSavesSaysSoAndEnds)
 {
     testing::TempFolder runtime;
     SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
-    const char* home = std::getenv("HOME");
-    const std::string savedHome = home != nullptr ? home : "";
-    ::unsetenv("HOME");
-    ::unsetenv("XDG_DATA_HOME");
-    setPasswordDatabaseHomeOverride(utf8string());
     writeManifest(".", "return { { name = 'Application', gameId = 'Homeless' }, { name = 'CheckInstance' },"
                        "         { name = 'HighscoreManager' }, { name = 'PlayerManager' } }");
-    const int status = runApp();
-    setPasswordDatabaseHomeOverride(std::nullopt);
-    if (home != nullptr)
-        ::setenv("HOME", savedHome.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", m_dataHome.path().c_str(), 1);
+    int status = 0;
+    {
+        testing::ScopedEnvironment noHome("HOME", nullptr);
+        testing::ScopedEnvironment noDataHome("XDG_DATA_HOME", nullptr);
+        setPasswordDatabaseHomeOverride(utf8string());
+        status = runApp();
+        setPasswordDatabaseHomeOverride(std::nullopt);
+    }
     SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
 
     EXPECT_EQ(status, 1);

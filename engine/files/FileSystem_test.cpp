@@ -3,6 +3,7 @@
 
 #include "core/DebugLog.h"
 #include "testing/ArchiveTestSupport.h"
+#include "testing/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -117,22 +118,9 @@ TEST(FileSystemDeathTest, CreateDirectoryTreeNamesAFolderItMayNotWriteIn)
 class DataFolders : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        for (const char* name : {"XDG_DATA_HOME", "HOME"})
-            if (const char* value = std::getenv(name))
-                m_saved.emplace_back(name, value);
-        ::setenv("XDG_DATA_HOME", m_temp.path().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        setGameIdSource({});
-        ::unsetenv("XDG_DATA_HOME");
-        for (const auto& [name, value] : m_saved)
-            ::setenv(name.c_str(), value.c_str(), 1);
-    }
+    void TearDown() override { setGameIdSource({}); }
     TempFolder m_temp;
-    std::vector<std::pair<std::string, std::string>> m_saved;
+    testing::ScopedEnvironment m_dataHome{"XDG_DATA_HOME", m_temp.path().c_str()};
 };
 
 TEST_F(DataFolders, SavedDataAndTempFoldersSitBelowTheSharedFolder)
@@ -152,12 +140,17 @@ TEST_F(DataFolders, SavedDataAndTempFoldersSitBelowTheSharedFolder)
 
 TEST_F(DataFolders, DataHomeFollowsTheXdgRules)
 {
-    ::setenv("XDG_DATA_HOME", "relative/ignored", 1);
-    ::setenv("HOME", m_temp.path().c_str(), 1);
-    EXPECT_EQ(getSharedDataDir(), utf8string((m_temp / ".local/share/Quorvane/Games").c_str()));
-    ::unsetenv("XDG_DATA_HOME");
-    ::setenv("HOME", (m_temp.path() + "/").c_str(), 1);
-    EXPECT_EQ(getSharedDataDir(), utf8string((m_temp / ".local/share/Quorvane/Games").c_str()));
+    struct Case
+    {
+        const char* dataHome;
+        std::string home;
+    };
+    const Case cases[] = {{"relative/ignored", m_temp.path()}, {nullptr, m_temp.path() + "/"}};
+    for (const Case& c : cases) {
+        testing::ScopedEnvironment dataHome("XDG_DATA_HOME", c.dataHome);
+        testing::ScopedEnvironment home("HOME", c.home.c_str());
+        EXPECT_EQ(getSharedDataDir(), utf8string((m_temp / ".local/share/Quorvane/Games").c_str())) << c.home;
+    }
 }
 
 TEST(FileSystem, ListFilesGivesFullPathsAndEntersFoldersOnlyWhenRecursive)

@@ -4,6 +4,7 @@
 #include "core/DebugLog.h"
 #include "platform/FileSizeLimit.h"
 #include "testing/FakeClock.h"
+#include "testing/ScopedEnvironment.h"
 #include "testing/SingleInstanceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -588,9 +589,7 @@ TEST(SingleInstanceRuntimeFolder, OnlyAPrivateXdgRuntimeDirIsTrusted)
 {
     char pattern[] = "/tmp/ovra-runtime-XXXXXX";
     const std::string folder = mkdtemp(pattern);
-    const char* saved = std::getenv("XDG_RUNTIME_DIR");
-    const std::string before = saved ? saved : "";
-    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    Ovra::testing::ScopedEnvironment runtime("XDG_RUNTIME_DIR", folder.c_str());
     ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
     EXPECT_EQ(SingleInstanceGuard::runtimeFolder(), utf8string(folder));
     for (const mode_t shared : {0777, 01777, 0770, 0720}) {
@@ -599,10 +598,6 @@ TEST(SingleInstanceRuntimeFolder, OnlyAPrivateXdgRuntimeDirIsTrusted)
         EXPECT_NE(chosen, utf8string(folder)) << std::oct << shared;
         EXPECT_EQ(chosen, utf8string("/tmp/ovra-" + std::to_string(getuid()))) << std::oct << shared;
     }
-    if (saved)
-        setenv("XDG_RUNTIME_DIR", before.c_str(), 1);
-    else
-        unsetenv("XDG_RUNTIME_DIR");
     std::filesystem::remove_all(folder);
 }
 

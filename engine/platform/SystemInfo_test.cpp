@@ -1,6 +1,8 @@
 // Time stamps, language, locale and the machine's facts.
 #include "platform/SystemInfo.h"
 
+#include "testing/ScopedEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -35,35 +37,6 @@ TEST(SystemInfo, LanguageComesFromItsSourceOrIsEnglish)
     EXPECT_EQ(getLanguage(), "English");
 }
 
-// Sets the locale variables for one case and restores them.
-class LocaleEnvironment
-{
-public:
-    LocaleEnvironment()
-    {
-        for (int i = 0; i < 3; ++i) {
-            const char* value = std::getenv(kNames[i]);
-            m_saved[i] = value ? std::optional<std::string>(value) : std::nullopt;
-        }
-    }
-    ~LocaleEnvironment()
-    {
-        for (int i = 0; i < 3; ++i)
-            set(i, m_saved[i] ? m_saved[i]->c_str() : nullptr);
-    }
-    void set(int i, const char* value)
-    {
-        if (value)
-            setenv(kNames[i], value, 1);
-        else
-            unsetenv(kNames[i]);
-    }
-
-private:
-    static constexpr const char* kNames[3] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-    std::optional<std::string> m_saved[3];
-};
-
 TEST(SystemInfo, LocaleCodeIsEnglishUsWhateverTheEnvironmentSays)
 {
     struct Case
@@ -79,10 +52,9 @@ TEST(SystemInfo, LocaleCodeIsEnglishUsWhateverTheEnvironmentSays)
                           {"POSIX", nullptr, nullptr, "en_US"},       {"pt_BR", nullptr, nullptr, "en_US"},
                           {"../../x", nullptr, nullptr, "en_US"}};
     for (const Case& c : cases) {
-        LocaleEnvironment environment;
-        environment.set(0, c.all);
-        environment.set(1, c.messages);
-        environment.set(2, c.lang);
+        testing::ScopedEnvironment all("LC_ALL", c.all);
+        testing::ScopedEnvironment messages("LC_MESSAGES", c.messages);
+        testing::ScopedEnvironment lang("LANG", c.lang);
         EXPECT_EQ(getLocaleCode(), c.code) << (c.all ? c.all : "-") << " " << (c.lang ? c.lang : "-");
     }
 }

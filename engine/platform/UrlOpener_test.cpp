@@ -3,6 +3,7 @@
 // opener is polled, so no test sleeps.
 #include "platform/UrlOpener.h"
 
+#include "testing/ScopedEnvironment.h"
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -113,15 +114,12 @@ TEST_F(UrlOpenerTest, AMissingOrUnrunnableOpenerStartsNothing)
 TEST_F(UrlOpenerTest, AProgramNamedAloneIsFoundOnThePath)
 {
     opener("fake-open", "exit 0");
-    const char* before = std::getenv("PATH");
-    const std::string saved = before ? before : "";
-    ::setenv("PATH", ("/nonexistent:" + m_folder.path()).c_str(), 1);
     UrlOpener urls("fake-open");
-    const int child = urls.start("https://example.com/");
-    if (before)
-        ::setenv("PATH", saved.c_str(), 1);
-    else
-        ::unsetenv("PATH");
+    int child = 0;
+    {
+        testing::ScopedEnvironment path("PATH", ("/nonexistent:" + m_folder.path()).c_str());
+        child = urls.start("https://example.com/");
+    }
     ASSERT_GT(child, 0) << "fake-open was not found on PATH";
     awaitEnd(child);
     const OvVector<UrlOpenOutcome> ended = urls.poll();

@@ -76,4 +76,16 @@ inline int countRunningInGroup(pid_t group)
     return count;
 }
 
+// Waits for every process of the group to end, at most 10 s: a member killed on a loaded machine
+// may still be dying. The count that still runs.
+inline int awaitGroupEnd(pid_t group)
+{
+    int left = countRunningInGroup(group);
+    for (int waited = 0; left > 0 && waited < 10000; waited += 20) {
+        ::usleep(20000);
+        left = countRunningInGroup(group);
+    }
+    return left;
+}
+
 } // namespace Ovra::testing

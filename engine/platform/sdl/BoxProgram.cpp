@@ -5,6 +5,7 @@
 #include "core/DebugLog.h"
 #include "platform/ChildProcess.h"
 #include "platform/QuitSignals.h"
+#include "platform/sdl/X11Functions.h"
 
 #include <cerrno>
 #include <climits>
@@ -15,10 +16,6 @@
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-// Xlib's macros (None, Status, Bool) after the engine's headers; this file builds alone.
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_syswm.h>
 
 namespace Ovra {
 
@@ -56,14 +53,9 @@ unsigned long findBoxOwner()
     SDL_Window* window = SDL_GetKeyboardFocus();
     if (!window)
         window = SDL_GetMouseFocus();
-    // Window ids count up from 1 in a process; the game has made few.
-    for (Uint32 id = 1; !window && id <= 64; ++id)
-        window = SDL_GetWindowFromID(id);
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-        return 0;
-    return static_cast<unsigned long>(info.info.x11.window);
+    if (!window)
+        window = firstSdlWindow();
+    return static_cast<unsigned long>(x11Window(window).id);
 }
 
 void setBoxProgramOverride(const std::string& path)

@@ -38,6 +38,7 @@ namespace Ovra {
 namespace {
 
 using testing::ScopedEnvironment;
+using testing::awaitGroupEnd;
 using testing::countRunningInGroup;
 
 // Box programs of the test's own (shell scripts that note each run, then answer, fail or die),
@@ -256,13 +257,7 @@ TEST(BoxProgramWatch, TheBoxProgramEndsItsWholeGroupOnceTheGameIsGone)
     ASSERT_EQ(::waitpid(box, &status, 0), box);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
     // The fork's end may follow its window's by a moment.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int left = countRunningInGroup(box);
-    while (left > 0 && std::chrono::steady_clock::now() < end) {
-        ::usleep(20000);
-        left = countRunningInGroup(box);
-    }
-    EXPECT_EQ(left, 0) << "processes of the box's group outlived the game";
+    EXPECT_EQ(awaitGroupEnd(box), 0) << "processes of the box's group outlived the game";
 }
 
 // Started by a caller in the caller's own group, with nothing at its input (the watcher sees the

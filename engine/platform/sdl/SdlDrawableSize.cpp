@@ -1,8 +1,8 @@
 // The drawable's size: SDL's figures, checked against GLX on X11.
 #include "platform/sdl/SdlDrawableSize.h"
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_syswm.h>
+#include "platform/sdl/X11Functions.h"
+
 #include <epoxy/glx.h>
 
 #include <cstring>
@@ -18,20 +18,18 @@ bool readGlxDrawableSize(SDL_Window* window, int& width, int& height)
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "x11") != 0)
         return false;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+    const X11Window x = x11Window(window);
+    if (!x)
         return false;
     // Without a GLX library epoxy would abort on the first GLX call; asked once, as this runs
     // every frame for a while after each switch.
-    static const bool hasGlx = epoxy_has_glx(info.info.x11.display);
-    if (!hasGlx || !glXGetCurrentContext() ||
-        glXGetCurrentDrawable() != static_cast<GLXDrawable>(info.info.x11.window))
+    static const bool hasGlx = epoxy_has_glx(x.display);
+    if (!hasGlx || !glXGetCurrentContext() || glXGetCurrentDrawable() != static_cast<GLXDrawable>(x.id))
         return false;
     unsigned w = 0;
     unsigned h = 0;
-    glXQueryDrawable(info.info.x11.display, info.info.x11.window, GLX_WIDTH, &w);
-    glXQueryDrawable(info.info.x11.display, info.info.x11.window, GLX_HEIGHT, &h);
+    glXQueryDrawable(x.display, x.id, GLX_WIDTH, &w);
+    glXQueryDrawable(x.display, x.id, GLX_HEIGHT, &h);
     if (w == 0 || h == 0)
         return false;
     width = static_cast<int>(w);

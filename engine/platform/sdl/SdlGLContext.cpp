@@ -1,7 +1,7 @@
 // The OpenGL context of an SDL window.
 #include "platform/sdl/SdlGLContext.h"
 
-#include "platform/sdl/XWindowWait.h"
+#include "platform/sdl/XWindowRequests.h"
 
 #include <SDL.h>
 

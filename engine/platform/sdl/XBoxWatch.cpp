@@ -4,8 +4,7 @@
 
 #include "platform/sdl/X11Functions.h"
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_syswm.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 
@@ -13,18 +12,12 @@ namespace Ovra {
 
 struct XBoxWatch::Calls
 {
-    using CheckIfEvent = Bool (*)(Display*, XEvent*, Bool (*)(Display*, XEvent*, XPointer), XPointer);
-    using GetAttributes = Status (*)(Display*, Window, XWindowAttributes*);
-    using SelectInput = int (*)(Display*, Window, long);
-    using GetTransientFor = Status (*)(Display*, Window, Window*);
-    using Sync = int (*)(Display*, Bool);
-    using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
-    CheckIfEvent checkIfEvent = nullptr;
-    GetAttributes getAttributes = nullptr;
-    SelectInput selectInput = nullptr;
-    GetTransientFor getTransientFor = nullptr;
-    Sync sync = nullptr;
-    SetErrorHandler setErrorHandler = nullptr;
+    decltype(&XCheckIfEvent) checkIfEvent = nullptr;
+    decltype(&XGetWindowAttributes) getAttributes = nullptr;
+    decltype(&XSelectInput) selectInput = nullptr;
+    decltype(&XGetTransientForHint) getTransientFor = nullptr;
+    decltype(&XSync) sync = nullptr;
+    decltype(&XSetErrorHandler) setErrorHandler = nullptr;
 
     bool find()
     {
@@ -37,20 +30,6 @@ struct XBoxWatch::Calls
 };
 
 namespace {
-
-// SDL's connection to the server; null off SDL's x11 driver or without a window of the game's.
-Display* gameDisplay()
-{
-    for (Uint32 id = 1; id <= 64; ++id)
-        if (SDL_Window* window = SDL_GetWindowFromID(id)) {
-            SDL_SysWMinfo info;
-            SDL_VERSION(&info.version);
-            if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
-                return info.info.x11.display;
-            return nullptr;
-        }
-    return nullptr;
-}
 
 // Called by XCheckIfEvent for each queued event: takes a window made on the root (SDL has no use
 // for them), leaving the rest in their order.
@@ -109,7 +88,8 @@ int keepAllButFocusAndInputBeforeTheBoxWent(void* data, SDL_Event* event)
 
 XBoxWatch::XBoxWatch(unsigned long owner) : m_owner(owner)
 {
-    Display* display = owner != 0 ? gameDisplay() : nullptr;
+    // SDL's connection to the server.
+    Display* display = owner != 0 ? x11Window(firstSdlWindow()).display : nullptr;
     auto* calls = new Calls;
     XWindowAttributes root;
     if (!display || !calls->find() || !calls->getAttributes(display, DefaultRootWindow(display), &root)) {

@@ -2,14 +2,10 @@
 #include "platform/sdl/XClipboardOwner.h"
 
 #include "core/Clock.h"
-
-#include <SDL2/SDL.h>
-#include <X11/Xlib.h>
-#include <dlfcn.h>
+#include "platform/sdl/X11Functions.h"
 
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 namespace Ovra {
 
@@ -20,16 +16,15 @@ Window g_gameOwner = None;
 
 struct ClipboardXCalls
 {
-    Display* (*openDisplay)(const char*) = nullptr;
-    int (*closeDisplay)(Display*) = nullptr;
-    Atom (*internAtom)(Display*, const char*, Bool) = nullptr;
-    Window (*getSelectionOwner)(Display*, Atom) = nullptr;
-    Window (*defaultRootWindow)(Display*) = nullptr;
-    Window (*createSimpleWindow)(Display*, Window, int, int, unsigned, unsigned, unsigned, unsigned long,
-                                 unsigned long) = nullptr;
-    int (*convertSelection)(Display*, Atom, Atom, Atom, Window, Time) = nullptr;
-    int (*flush)(Display*) = nullptr;
-    Bool (*checkTypedWindowEvent)(Display*, Window, int, XEvent*) = nullptr;
+    decltype(&XOpenDisplay) openDisplay = nullptr;
+    decltype(&XCloseDisplay) closeDisplay = nullptr;
+    decltype(&XInternAtom) internAtom = nullptr;
+    decltype(&XGetSelectionOwner) getSelectionOwner = nullptr;
+    decltype(&XDefaultRootWindow) defaultRootWindow = nullptr;
+    decltype(&XCreateSimpleWindow) createSimpleWindow = nullptr;
+    decltype(&XConvertSelection) convertSelection = nullptr;
+    decltype(&XFlush) flush = nullptr;
+    decltype(&XCheckTypedWindowEvent) checkTypedWindowEvent = nullptr;
 };
 
 bool isX11Video()
@@ -40,23 +35,15 @@ bool isX11Video()
 
 bool findClipboardXCalls(ClipboardXCalls& calls)
 {
-    void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!x11)
-        return false;
-    auto find = [x11](auto& slot, const char* name) {
-        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(::dlsym(x11, name));
-        return slot != nullptr;
-    };
-    const bool found = find(calls.openDisplay, "XOpenDisplay") && find(calls.closeDisplay, "XCloseDisplay") &&
-                       find(calls.internAtom, "XInternAtom") &&
-                       find(calls.getSelectionOwner, "XGetSelectionOwner") &&
-                       find(calls.defaultRootWindow, "XDefaultRootWindow") &&
-                       find(calls.createSimpleWindow, "XCreateSimpleWindow") &&
-                       find(calls.convertSelection, "XConvertSelection") && find(calls.flush, "XFlush") &&
-                       find(calls.checkTypedWindowEvent, "XCheckTypedWindowEvent");
-    // The library stays loaded while SDL uses it; this reference only found it.
-    ::dlclose(x11);
-    return found;
+    return findX11Function(calls.openDisplay, "XOpenDisplay") &&
+           findX11Function(calls.closeDisplay, "XCloseDisplay") &&
+           findX11Function(calls.internAtom, "XInternAtom") &&
+           findX11Function(calls.getSelectionOwner, "XGetSelectionOwner") &&
+           findX11Function(calls.defaultRootWindow, "XDefaultRootWindow") &&
+           findX11Function(calls.createSimpleWindow, "XCreateSimpleWindow") &&
+           findX11Function(calls.convertSelection, "XConvertSelection") &&
+           findX11Function(calls.flush, "XFlush") &&
+           findX11Function(calls.checkTypedWindowEvent, "XCheckTypedWindowEvent");
 }
 
 } // namespace

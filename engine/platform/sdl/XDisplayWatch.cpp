@@ -1,14 +1,13 @@
-// The X display's handlers, put into SDL's libX11 through dlsym.
+// The X display's handlers, put into the libX11 SDL loaded, found by name.
 #include "platform/sdl/XDisplayWatch.h"
 
 #include "core/DebugLog.h"
 #include "platform/DisplayLoss.h"
 #include "platform/PlatformServices.h"
+#include "platform/sdl/X11Functions.h"
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_syswm.h>
-#include <dlfcn.h>
 #include <poll.h>
+#include <xcb/xcb.h>
 
 #include <atomic>
 #include <csignal>
@@ -100,50 +99,39 @@ void openWatchConnection()
 {
     if (g_watch.connection.load())
         return;
-    void* xcb = ::dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD);
-    if (!xcb)
+    decltype(&xcb_connect) connect = nullptr;
+    decltype(&xcb_connection_has_error) hasError = nullptr;
+    decltype(&xcb_get_file_descriptor) fileDescriptor = nullptr;
+    decltype(&xcb_disconnect) disconnect = nullptr;
+    if (!findXcbFunction(connect, "xcb_connect") || !findXcbFunction(hasError, "xcb_connection_has_error") ||
+        !findXcbFunction(fileDescriptor, "xcb_get_file_descriptor") ||
+        !findXcbFunction(disconnect, "xcb_disconnect"))
         return;
-    using Connect = void* (*)(const char*, int*);
-    using ConnectionInt = int (*)(void*);
-    using Disconnect = void (*)(void*);
-    auto connect = reinterpret_cast<Connect>(::dlsym(xcb, "xcb_connect"));
-    auto hasError = reinterpret_cast<ConnectionInt>(::dlsym(xcb, "xcb_connection_has_error"));
-    auto fileDescriptor = reinterpret_cast<ConnectionInt>(::dlsym(xcb, "xcb_get_file_descriptor"));
-    auto disconnect = reinterpret_cast<Disconnect>(::dlsym(xcb, "xcb_disconnect"));
-    if (connect && hasError && fileDescriptor && disconnect) {
-        void* connection = connect(nullptr, nullptr);
-        if (connection && hasError(connection) == 0) {
-            g_watch.fd = fileDescriptor(connection);
-            g_watch.connection = connection;
-            setDisplayGoneCheck(&xServerGone);
-        } else if (connection) {
-            disconnect(connection);
-        }
+    xcb_connection_t* connection = connect(nullptr, nullptr);
+    if (connection && hasError(connection) == 0) {
+        g_watch.fd = fileDescriptor(connection);
+        g_watch.connection = connection;
+        setDisplayGoneCheck(&xServerGone);
+    } else if (connection) {
+        disconnect(connection);
     }
-    // libX11 keeps the library loaded; this reference only found it.
-    ::dlclose(xcb);
 }
 
 // Into the libX11 already loaded; without one, nothing.
 void setXHandlers()
 {
-    void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!x11)
-        return;
-    using SetIoErrorHandler = XIOErrorHandler (*)(XIOErrorHandler);
-    using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
-    if (auto set = reinterpret_cast<SetIoErrorHandler>(::dlsym(x11, "XSetIOErrorHandler")))
-        set(&onXConnectionLost);
+    decltype(&XSetIOErrorHandler) setIoErrorHandler = nullptr;
+    decltype(&XSetErrorHandler) setErrorHandler = nullptr;
+    if (findX11Function(setIoErrorHandler, "XSetIOErrorHandler"))
+        setIoErrorHandler(&onXConnectionLost);
     // Before SDL connects, so that the handler SDL keeps and puts back before it closes the
     // display is this one: errors the closing meets (the window destroyed by another program
     // as the game ends) would otherwise reach Xlib's own, which calls exit() in the middle of
     // the program's end. Once SDL has connected, this one replaces SDL's, which restores the
     // desktop's mode and goes on to the handler it kept. SDL's calls that expect an error put
     // their own handler in place for the call and then this one back.
-    if (auto set = reinterpret_cast<SetErrorHandler>(::dlsym(x11, "XSetErrorHandler")))
-        set(&onXError);
-    // The library stays loaded while SDL uses it; this reference only found it.
-    ::dlclose(x11);
+    if (findX11Function(setErrorHandler, "XSetErrorHandler"))
+        setErrorHandler(&onXError);
 }
 
 } // namespace
@@ -184,11 +172,7 @@ bool startWatchedVideo()
 
 void watchGameWindow(SDL_Window* window)
 {
-    unsigned long id = 0;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window && onX11() && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
-        id = info.info.x11.window;
+    const unsigned long id = x11Window(window).id;
     const unsigned long before = g_gameWindow.exchange(id);
     if (id != 0) {
         g_closedWindow = 0;

@@ -1,9 +1,7 @@
-// The drag message screen, put into SDL's libX11 through dlsym.
+// The drag message screen, put into the libX11 SDL loaded, found by name.
 #include "platform/sdl/XDragMessages.h"
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_syswm.h>
-#include <dlfcn.h>
+#include "platform/sdl/X11Functions.h"
 
 #include <atomic>
 #include <cstring>
@@ -70,25 +68,17 @@ bool screenDragMessage(DragMessage& message, const DragAtoms& atoms, bool dropsA
 
 void screenDragMessages(SDL_Window* window)
 {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
-        !info.info.x11.display)
-        return;
-    Display* display = info.info.x11.display;
-    void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!x11)
-        return;
-    using InternAtoms = Status (*)(Display*, char**, int, Bool, Atom*);
+    const X11Window x = x11Window(window);
+    // Declared among Xlib's internals, which this file leaves out.
     using SetWireToEvent = WireToEvent (*)(Display*, int, WireToEvent);
-    using CheckIfEvent = Bool (*)(Display*, XEvent*, Bool (*)(Display*, XEvent*, XPointer), XPointer);
-    auto internAtoms = reinterpret_cast<InternAtoms>(::dlsym(x11, "XInternAtoms"));
-    auto setWireToEvent = reinterpret_cast<SetWireToEvent>(::dlsym(x11, "XESetWireToEvent"));
-    auto checkIfEvent = reinterpret_cast<CheckIfEvent>(::dlsym(x11, "XCheckIfEvent"));
-    // The library stays loaded while SDL uses it; this reference only found it.
-    ::dlclose(x11);
-    if (!internAtoms || !setWireToEvent || !checkIfEvent)
+    SetWireToEvent setWireToEvent = nullptr;
+    decltype(&XInternAtoms) internAtoms = nullptr;
+    decltype(&XCheckIfEvent) checkIfEvent = nullptr;
+    if (!x || !findX11Function(internAtoms, "XInternAtoms") ||
+        !findX11Function(setWireToEvent, "XESetWireToEvent") ||
+        !findX11Function(checkIfEvent, "XCheckIfEvent"))
         return;
+    Display* display = x.display;
     char enter[] = "XdndEnter", position[] = "XdndPosition", leave[] = "XdndLeave", drop[] = "XdndDrop",
          uriList[] = "text/uri-list";
     char* names[] = {enter, position, leave, drop, uriList};

@@ -3,9 +3,7 @@
 #include "platform/sdl/XWindowWait.h"
 
 #include "platform/QuitSignals.h"
-#include "platform/sdl/XDisplayWatch.h"
 #include "testing/FakeClock.h"
-#include "testing/XvfbTesting.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -22,136 +20,25 @@
 #include <utility>
 
 // Xlib's macros (None, Status, Bool) after the engine's headers.
-#include <SDL2/SDL_syswm.h>
+#include "testing/SdlWindowOnAServer.h"
 
 namespace Ovra {
 namespace {
 
-// In the child: the step that went wrong, and its end.
-[[noreturn]] void failChild(const char* what)
-{
-    std::fprintf(stderr, "failed: %s\n", what);
-    std::fflush(stderr);
-    std::_Exit(1);
-}
+using testing::failChild;
 
-class XWindowWaitOnAServer : public ::testing::Test
-{
-protected:
-    void SetUp() override { OVRA_START_XVFB(m_server, "320x200x24"); }
-
-    // In the child: SDL's video on the server, as the game starts it, and a hidden window.
-    SDL_Window* openWindow(Window& id)
-    {
-        ::setenv("DISPLAY", m_server.display.c_str(), 1);
-        ::setenv("SDL_VIDEODRIVER", "x11", 1);
-        if (!startWatchedVideo())
-            failChild("SDL's video did not start");
-        SDL_Window* window = SDL_CreateWindow("wait", 0, 0, 100, 100, SDL_WINDOW_HIDDEN);
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-            failChild("no X window");
-        id = info.info.x11.window;
-        return window;
-    }
-
-    testing::XvfbServer m_server;
-};
-
-// SDL changing the border of a window that is not on the screen waits for it without end: only
-// a window mapped with every ancestor mapped (not hidden, not in a frame the window manager has
-// not shown or has iconified) is viewable.
-TEST_F(XWindowWaitOnAServer, OnlyAWindowShowingOnTheScreenIsViewable)
-{
-    EXPECT_EXIT(
-        {
-            Window id = 0;
-            SDL_Window* window = openWindow(id);
-            if (isWindowViewable(window))
-                failChild("a window never shown");
-            // No window manager: the server maps it at once.
-            SDL_ShowWindow(window);
-            if (!isWindowViewable(window))
-                failChild("the window shown");
-            Display* other = XOpenDisplay(nullptr);
-            if (!other)
-                failChild("no other client");
-            const Window frame =
-                XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 200, 200, 0, 0, 0);
-            XReparentWindow(other, id, frame, 5, 15);
-            XSync(other, False);
-            if (isWindowViewable(window))
-                failChild("the window mapped in a frame not shown");
-            XMapWindow(other, frame);
-            XSync(other, False);
-            if (!isWindowViewable(window))
-                failChild("the window in its frame shown");
-            XUnmapWindow(other, frame);
-            XSync(other, False);
-            if (isWindowViewable(window))
-                failChild("the window in its frame iconified");
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
-// SDL's wait for a viewable window ends at its first look only if nothing unmaps the window
-// between the game's look and SDL's: the call runs only on a window shown on the screen, and
-// another client's unmap (a window manager iconifying it) is carried out once the call is over.
-TEST_F(XWindowWaitOnAServer, ACallOnAViewableWindowRunsOnlyWhileNothingUnmapsIt)
-{
-    EXPECT_EXIT(
-        {
-            Window id = 0;
-            SDL_Window* window = openWindow(id);
-            int calls = 0;
-            if (runWhileViewable(window, [&] { ++calls; }) || calls != 0)
-                failChild("the call ran on a window never shown");
-            // No window manager: the server maps it at once.
-            SDL_ShowWindow(window);
-            Display* other = XOpenDisplay(nullptr);
-            if (!other)
-                failChild("no other client");
-            SDL_SysWMinfo info;
-            SDL_VERSION(&info.version);
-            SDL_GetWindowWMInfo(window, &info);
-            Display* display = info.info.x11.display;
-            std::atomic<bool> unmapped{false};
-            bool stayedViewable = false;
-            std::thread unmapper;
-            const bool ran = runWhileViewable(window, [&] {
-                unmapper = std::thread([&] {
-                    XUnmapWindow(other, id);
-                    XSync(other, False);
-                    unmapped = true;
-                });
-                // Time for the other client's unmap to land, were the server not held.
-                for (int i = 0; i < 300 && !unmapped; ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                XWindowAttributes attributes{};
-                stayedViewable = !unmapped && XGetWindowAttributes(display, id, &attributes) &&
-                                 attributes.map_state == IsViewable;
-            });
-            unmapper.join();
-            if (!ran || !stayedViewable)
-                failChild("another client unmapped the window during the call");
-            if (runWhileViewable(window, [&] { ++calls; }) || calls != 0)
-                failChild("the call ran on a window another client unmapped");
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
+class XWindowWaitOnAServer : public testing::SdlWindowOnAServer
+{};
 
 // In the child: a wait whose event never comes (a window manager that never maps the window, a
 // window that is never unmapped), on a clock of the test's. Fails when the wait ends before the
-// clock reaches the bound, or goes on after it.
+// clock reaches the bound, or goes on after it. Each failure ends the child from the thread that
+// steps the clock: a wait that goes on is held inside Xlib, where nothing else ends it.
 void waitForAnEventNeverMade(SDL_Window* window, AwaitedWindowEvent awaited,
                              const std::function<void()>& call, uint64_t bound)
 {
     Testing::SharedFakeClock clock;
     std::atomic<bool> ended{false};
-    const char* failure = nullptr;
     // Until the wait has read the clock that many times more, or has ended; a wait that does
     // neither in half a minute, far past a loaded machine's delay, has stopped looking.
     const auto readsMore = [&](int count) {
@@ -163,26 +50,26 @@ void waitForAnEventNeverMade(SDL_Window* window, AwaitedWindowEvent awaited,
     };
     std::thread steps([&] {
         if (!readsMore(2))
-            failure = "the wait never read its clock";
+            failChild(ended ? "the wait ended before it read its clock"
+                            : "the wait never read its clock in 30 s");
         clock.advance(bound - 1);
-        if (!readsMore(3) || ended)
-            failure = "the wait ended before its bound";
+        const bool looked = readsMore(3);
+        if (ended)
+            failChild("the wait ended before its bound");
+        if (!looked)
+            failChild("the wait stopped reading its clock for 30 s before its bound");
         clock.advance(1);
         // At its bound the wait sends itself the event until SDL has it, however long a loaded
         // machine takes: one that does not end in half a minute does not know its bound.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!ended && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (!ended && !failure)
-            failure = "the wait went on past its bound";
-        // Whatever the bound, the wait ends.
-        clock.advance(1000u * 1000u * 1000u);
+        if (!ended)
+            failChild("the wait went on 30 s past its bound");
     });
     runWindowWait(window, awaited, call, clock);
     ended = true;
     steps.join();
-    if (failure)
-        failChild(failure);
     if (lastWindowWaitEnd(awaited) != WindowWaitEnd::Bound)
         failChild("the wait's record does not say it ended at its bound");
 }
@@ -234,14 +121,12 @@ TEST_F(XWindowWaitOnAServer, AWaitForAnEventNeverMadeEndsAtItsBound)
                           {"an unmap that never comes", AwaitedWindowEvent::Unmap, 1000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EXIT(
-            {
-                Window id = 0;
-                SDL_Window* window = openWindow(id);
-                waitWithAManager(window, id, c.awaited, c.bound);
-                std::_Exit(0);
-            },
-            ::testing::ExitedWithCode(0), "");
+        expectChildPasses([&] {
+            Window id = 0;
+            SDL_Window* window = openWindow(id);
+            waitWithAManager(window, id, c.awaited, c.bound);
+            std::_Exit(0);
+        });
     }
 }
 
@@ -259,51 +144,49 @@ TEST_F(XWindowWaitOnAServer, AQuitSignalEndsAWaitForAnEventNeverMade)
                           {"an unmap that never comes", AwaitedWindowEvent::Unmap}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EXIT(
-            {
-                Window id = 0;
-                SDL_Window* window = openWindow(id);
-                Display* manager = XOpenDisplay(nullptr);
-                if (!manager)
-                    failChild("no window manager");
-                XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
-                XSync(manager, False);
-                SDL_SysWMinfo info;
-                SDL_VERSION(&info.version);
-                SDL_GetWindowWMInfo(window, &info);
-                Display* display = info.info.x11.display;
-                const auto waitForUnmap = [&] {
-                    XEvent event;
-                    XIfEvent(display, &event, &isUnmapOf, reinterpret_cast<XPointer>(&id));
-                };
-                // A clock that never reaches the bound.
-                Testing::SharedFakeClock clock;
-                QuitSignalScope quitSignals;
-                std::atomic<bool> ended{false};
-                std::thread signal([&] {
-                    for (int i = 0; i < 5000 && clock.reads() < 2; ++i)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                    ::kill(::getpid(), SIGTERM);
-                    // The clock stands still: a wait the signal does not end never ends. Half a
-                    // minute is far past what a loaded machine takes to end it.
-                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-                    while (!ended && std::chrono::steady_clock::now() < deadline)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                    if (!ended)
-                        failChild("the wait went on 30 s after a quit signal");
-                });
-                if (c.awaited == AwaitedWindowEvent::Map)
-                    runWindowWait(
-                        window, c.awaited, [window] { SDL_ShowWindow(window); }, clock);
-                else
-                    runWindowWait(window, c.awaited, waitForUnmap, clock);
-                ended = true;
-                signal.join();
-                if (lastWindowWaitEnd(c.awaited) != WindowWaitEnd::QuitSignal)
-                    failChild("the wait's record does not say the quit signal ended it");
-                std::_Exit(0);
-            },
-            ::testing::ExitedWithCode(0), "");
+        expectChildPasses([&] {
+            Window id = 0;
+            SDL_Window* window = openWindow(id);
+            Display* manager = XOpenDisplay(nullptr);
+            if (!manager)
+                failChild("no window manager");
+            XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
+            XSync(manager, False);
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            SDL_GetWindowWMInfo(window, &info);
+            Display* display = info.info.x11.display;
+            const auto waitForUnmap = [&] {
+                XEvent event;
+                XIfEvent(display, &event, &isUnmapOf, reinterpret_cast<XPointer>(&id));
+            };
+            // A clock that never reaches the bound.
+            Testing::SharedFakeClock clock;
+            QuitSignalScope quitSignals;
+            std::atomic<bool> ended{false};
+            std::thread signal([&] {
+                for (int i = 0; i < 5000 && clock.reads() < 2; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ::kill(::getpid(), SIGTERM);
+                // The clock stands still: a wait the signal does not end never ends. Half a
+                // minute is far past what a loaded machine takes to end it.
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (!ended && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (!ended)
+                    failChild("the wait went on 30 s after a quit signal");
+            });
+            if (c.awaited == AwaitedWindowEvent::Map)
+                runWindowWait(
+                    window, c.awaited, [window] { SDL_ShowWindow(window); }, clock);
+            else
+                runWindowWait(window, c.awaited, waitForUnmap, clock);
+            ended = true;
+            signal.join();
+            if (lastWindowWaitEnd(c.awaited) != WindowWaitEnd::QuitSignal)
+                failChild("the wait's record does not say the quit signal ended it");
+            std::_Exit(0);
+        });
     }
 }
 
@@ -366,14 +249,12 @@ void waitOnAWindowDestroyedBefore(SDL_Window* window, Window id)
 // SDL's queue: the wait ends on it at once, without the bound, as for one destroyed during it.
 TEST_F(XWindowWaitOnAServer, AWindowDestroyedBeforeTheWaitEndsItAtOnce)
 {
-    EXPECT_EXIT(
-        {
-            Window id = 0;
-            SDL_Window* window = openWindow(id);
-            waitOnAWindowDestroyedBefore(window, id);
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    expectChildPasses([&] {
+        Window id = 0;
+        SDL_Window* window = openWindow(id);
+        waitOnAWindowDestroyedBefore(window, id);
+        std::_Exit(0);
+    });
 }
 
 } // namespace

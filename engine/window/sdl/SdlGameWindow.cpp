@@ -6,6 +6,7 @@
 #include "core/DebugLog.h"
 #include "platform/sdl/XDisplayWatch.h"
 #include "platform/sdl/XDragMessages.h"
+#include "platform/sdl/XWindowRequests.h"
 #include "platform/sdl/XWindowWait.h"
 
 #include <SDL2/SDL.h>

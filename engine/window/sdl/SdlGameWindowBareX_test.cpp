@@ -10,6 +10,7 @@
 #include "platform/DisplayLoss.h"
 #include "platform/QuitSignals.h"
 #include "platform/sdl/XDisplayWatch.h"
+#include "platform/sdl/XWindowRequests.h"
 #include "platform/sdl/XWindowWait.h"
 #include "render/Renderer.h"
 #include "render/RendererChoice.h"

@@ -6,6 +6,7 @@
 
 #include "scene/Sprite.h"
 #include "testing/PackageSceneTesting.h"
+#include "testing/ScopedEnvironment.h"
 #include "window/GameWindow.h"
 
 #include <gtest/gtest.h>
@@ -19,28 +20,7 @@ namespace Cuv {
 namespace {
 
 using Ovra::SmartPtr;
-
-// Sets LC_ALL for one test and puts it back after.
-class ScopedLocale
-{
-public:
-    explicit ScopedLocale(const char* value)
-    {
-        if (const char* old = std::getenv("LC_ALL"))
-            m_saved = old;
-        ::setenv("LC_ALL", value, 1);
-    }
-    ~ScopedLocale()
-    {
-        if (m_saved)
-            ::setenv("LC_ALL", m_saved->c_str(), 1);
-        else
-            ::unsetenv("LC_ALL");
-    }
-
-private:
-    std::optional<std::string> m_saved;
-};
+using Ovra::testing::ScopedEnvironment;
 
 class SceneSplashTest : public Testing::PackageSceneFixture
 {
@@ -112,7 +92,7 @@ protected:
 
 TEST_F(SceneSplashTest, IsABlackFillOverTheVisibleArea)
 {
-    ScopedLocale locale("C");
+    ScopedEnvironment locale("LC_ALL", "C");
     ASSERT_TRUE(start());
     EXPECT_FLOAT_EQ(splash->getWidth(), window->getUnitWidth());
     EXPECT_FLOAT_EQ(splash->getHeight(), window->getUnitHeight());
@@ -124,7 +104,7 @@ TEST_F(SceneSplashTest, IsABlackFillOverTheVisibleArea)
 
 TEST_F(SceneSplashTest, WithoutBrandingTheLogoFadesInHoldsAndFadesOutThenTheCalendarFollowsOnce)
 {
-    ScopedLocale locale("C");
+    ScopedEnvironment locale("LC_ALL", "C");
     ASSERT_TRUE(start());
     m_startedAt = m_runner->getElapsed() - 50; // the first frame ran the first 50 ms
     EXPECT_EQ(splash->getFadeTime(), 500);
@@ -156,7 +136,7 @@ TEST_F(SceneSplashTest, BrandingScriptSetsTheTimesAndKeepsTheDefaultsItLeavesOut
         {"return nil", 500, 1700},
         {"return {", 500, 1700},
     };
-    ScopedLocale locale("C");
+    ScopedEnvironment locale("LC_ALL", "C");
     for (const auto& c : cases) {
         package.write("branding/branding.lua", c.script);
         ASSERT_TRUE(start());
@@ -170,7 +150,7 @@ TEST_F(SceneSplashTest, BrandingScriptSetsTheTimesAndKeepsTheDefaultsItLeavesOut
 
 TEST_F(SceneSplashTest, ShortBrandingTimesShortenTheSequence)
 {
-    ScopedLocale locale("C");
+    ScopedEnvironment locale("LC_ALL", "C");
     package.write("branding/branding.lua", "return { SPLASH_FADE_TIME = 250.9 }");
     ASSERT_TRUE(start());
     m_startedAt = m_runner->getElapsed() - 50;
@@ -189,7 +169,7 @@ TEST_F(SceneSplashTest, EveryLocaleShowsTheSamePublisherImage)
         float width;
     } cases[] = {{"en_US.UTF-8", 8}, {"de_DE.UTF-8", 8}, {"C", 8}};
     for (const auto& c : cases) {
-        ScopedLocale locale(c.locale);
+        ScopedEnvironment locale("LC_ALL", c.locale);
         ASSERT_TRUE(start());
         ASSERT_TRUE(logo()) << c.locale;
         EXPECT_FLOAT_EQ(logo()->getWidth(), c.width) << c.locale;
@@ -200,7 +180,7 @@ TEST_F(SceneSplashTest, EveryLocaleShowsTheSamePublisherImage)
 
 TEST_F(SceneSplashTest, ExtensionsAreComparedLowerCasedAndOnlyPngAndJpgAreShown)
 {
-    ScopedLocale locale("C");
+    ScopedEnvironment locale("LC_ALL", "C");
     ASSERT_TRUE(start());
     splash->setImageNames({"branding/logo.jpeg", "branding/LOGO.PNG"});
     splash->showNextImage();
@@ -214,7 +194,7 @@ TEST_F(SceneSplashTest, ExtensionsAreComparedLowerCasedAndOnlyPngAndJpgAreShown)
 
 TEST_F(SceneSplashTest, WithoutThePublisherImageTheCalendarFollowsOnTheFirstTick)
 {
-    ScopedLocale locale("C");
+    ScopedEnvironment locale("LC_ALL", "C");
     std::filesystem::remove(package.path() + "/branding/ios_publisher_qv.jpg");
     ASSERT_TRUE(start());
     EXPECT_TRUE(splash->isFinished());
@@ -225,7 +205,7 @@ TEST_F(SceneSplashTest, WithoutThePublisherImageTheCalendarFollowsOnTheFirstTick
 
 TEST_F(SceneSplashTest, NewPlayerDuringTheLogoChangesNothingAndAfterItSwitchesAgain)
 {
-    ScopedLocale locale("C");
+    ScopedEnvironment locale("LC_ALL", "C");
     ASSERT_TRUE(start());
     int switches = 0;
     Ovra::Scene* last = splash.get();
