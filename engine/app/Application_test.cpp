@@ -62,6 +62,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -1400,12 +1401,12 @@ protected:
     ~SecondStartTest() override { SingleInstanceGuard::setRuntimeFolderOverride(utf8string()); }
 
     // Runs the game named gameId until pass lastPass; beforePass runs before each pass of
-    // the loop and afterPass after it. Answers the command lines the game received as
-    // message 1028.
+    // the loop and afterPass after it, whileLoading in the loading of the component after the
+    // guard. Answers the command lines the game received as message 1028.
     std::vector<std::string> runGame(const char* gameId, const char* taskManager,
                                      const std::function<void(RecordingApp&, int pass)>& beforePass,
                                      const std::function<void(RecordingApp&, int pass)>& afterPass,
-                                     int lastPass)
+                                     int lastPass, const std::function<void()>& whileLoading = {})
     {
         writeManifest(".", "return { { name = 'Application', gameId = '" + std::string(gameId) +
                                "' }, { name = 'CheckInstance' }, { name = 'GameTree' }, " + taskManager +
@@ -1423,7 +1424,13 @@ protected:
         runApp([&](RecordingApp& app) {
             app.setClock(m_clock);
             app.windowed = true;
-            app.onStart = [&](RecordingApp& self) { self.addListener(&catcher); };
+            // Listening from before the guard is taken, it hears a line the game gets as it loads.
+            app.onComponent = [&](RecordingApp& self, const std::string& name) {
+                if (name == "CheckInstance")
+                    self.addListener(&catcher);
+                if (name == "GameTree" && whileLoading)
+                    whileLoading();
+            };
             app.onFrame = [&](RecordingApp& self, int pass) {
                 beforePass(self, pass);
                 const bool goesOn = self.stepLoop();
@@ -1459,6 +1466,35 @@ TEST_F(SecondStartTest, SecondStartsReachTheRunningGameAsMessage1028)
         },
         {}, 4);
     EXPECT_EQ(lines, std::vector<std::string>{"cuvola --again"});
+}
+
+// A player starts the game twice in quick succession on a slow machine: the second start comes
+// while the first still loads, here held in the loading of the component after its guard. It
+// hears at once that its line was taken, while the game's thread is held and never looks at
+// the socket, and the game gets the line as message 1028 as it loads on.
+TEST_F(SecondStartTest, ASecondStartWhileTheGameStillLoadsIsAnsweredAndReachesIt)
+{
+    int secondStarts = 0;
+    bool met = false;
+    SingleInstanceGuard::Handover handover = SingleInstanceGuard::Handover::Unreached;
+    const auto lines = runGame(
+        "Loading", "{ name = 'TaskManager' }", [](RecordingApp&, int) {}, {}, 2, [&] {
+            ++secondStarts;
+            // On a thread of its own, with its wait bounded by the steady clock: it ends,
+            // answered or not, while the game waits for it here.
+            std::thread second([&] {
+                SingleInstanceGuard guard;
+                met = guard.checkOtherInstance("Loading", "cuvola --early",
+                                               savesFolder(m_dataHome.path(), "Loading"));
+                handover = guard.getHandover();
+            });
+            second.join();
+        });
+    EXPECT_EQ(secondStarts, 1);
+    EXPECT_TRUE(met);
+    EXPECT_EQ(handover, SingleInstanceGuard::Handover::Delivered)
+        << "handover " << static_cast<int>(handover) << ": the loading game did not answer";
+    EXPECT_EQ(lines, std::vector<std::string>{"cuvola --early"});
 }
 
 TEST_F(SecondStartTest, SlowAndSilentSecondStartsDoNotHoldUpFrames)

@@ -7,17 +7,21 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <string>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace Ovra {
@@ -76,6 +80,14 @@ bool peerIsSameUser(int fd)
 }
 
 using Handover = SingleInstanceGuard::Handover;
+
+// Ends a peer's connection at once: the answering thread may be waiting on it, which keeps the
+// socket open past its close until that wait ends, so it is shut down first.
+void closePeer(int fd)
+{
+    shutdown(fd, SHUT_RDWR);
+    close(fd);
+}
 
 // The byte a running instance answers a complete command line with.
 constexpr char kTaken = 'T';
@@ -326,6 +338,7 @@ bool SingleInstanceGuard::checkOtherInstance(const utf8string& gameId, const utf
             m_socketDevice = bound.st_dev;
             m_socketInode = bound.st_ino;
         }
+        startAnswering();
     }
     return false;
 }
@@ -364,69 +377,195 @@ void SingleInstanceGuard::poll(const std::function<void(const utf8string& comman
 {
     if (m_listenFd < 0)
         return;
-    acceptPeers();
-    std::vector<std::string> complete = std::move(m_heldLines);
-    m_heldLines.clear();
-    for (std::size_t i = 0; i < m_peers.size();) {
-        const std::size_t before = complete.size();
-        if (readPeer(m_peers[i], complete)) {
-            // The second start waits to hear that its line was taken.
-            if (complete.size() > before)
-                send(m_peers[i].fd, &kTaken, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-            close(m_peers[i].fd);
-            m_peers.erase(m_peers.begin() + static_cast<std::ptrdiff_t>(i));
-        } else {
-            ++i;
+    std::vector<std::string> complete;
+    bool dropped = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        answerPeers();
+        dropped = dropSilentPeers();
+        if (receive) {
+            complete = std::move(m_heldLines);
+            m_heldLines.clear();
         }
     }
-    if (!receive) {
-        m_heldLines = std::move(complete);
-        return;
-    }
+    // A peer gone from the list is no longer the answering thread's to wait on.
+    if (dropped)
+        wakeAnswering();
     // Handed on last: receive may do anything, even release the guard.
     for (const std::string& line : complete)
         receive(utf8string(line));
 }
 
-void SingleInstanceGuard::acceptPeers()
+std::size_t SingleInstanceGuard::getPeerCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_peers.size();
+}
+
+bool SingleInstanceGuard::answerPeers()
+{
+    const bool accepting = acceptPeers();
+    for (std::size_t i = 0; i < m_peers.size();) {
+        const std::size_t before = m_heldLines.size();
+        if (readPeer(m_peers[i])) {
+            // The second start waits to hear that its line was taken.
+            if (m_heldLines.size() > before)
+                send(m_peers[i].fd, &kTaken, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            closePeer(m_peers[i].fd);
+            m_peers.erase(m_peers.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+    return accepting;
+}
+
+bool SingleInstanceGuard::dropSilentPeers()
+{
+    const uint64_t now = m_clock->now();
+    bool dropped = false;
+    for (std::size_t i = 0; i < m_peers.size();) {
+        Peer& peer = m_peers[i];
+        if (peer.heard) {
+            peer.heard = false;
+            peer.lastHeard = now;
+        } else if (now - peer.lastHeard >= PeerSilenceMs) {
+            closePeer(peer.fd);
+            m_peers.erase(m_peers.begin() + static_cast<std::ptrdiff_t>(i));
+            dropped = true;
+            continue;
+        }
+        ++i;
+    }
+    return dropped;
+}
+
+bool SingleInstanceGuard::acceptPeers()
 {
     while (m_peers.size() < MaxPeers) {
         const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
-            return;
+            return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED;
         if (!peerIsSameUser(fd)) {
             close(fd);
             continue;
         }
-        m_peers.push_back({fd, std::string(), m_clock->now()});
+        // Its silence is timed from the next poll on.
+        m_peers.push_back({fd, std::string(), 0, true});
     }
+    return true;
 }
 
-bool SingleInstanceGuard::readPeer(Peer& peer, std::vector<std::string>& complete)
+bool SingleInstanceGuard::readPeer(Peer& peer)
 {
     char buffer[4096];
     for (;;) {
         const ssize_t n = recv(peer.fd, buffer, sizeof buffer, 0);
         if (n > 0) {
-            peer.lastHeard = m_clock->now();
+            peer.heard = true;
             peer.bytes.append(buffer, static_cast<std::size_t>(n));
             if (peer.bytes.size() >= kMaxCommandLine) {
                 peer.bytes.resize(kMaxCommandLine);
-                complete.push_back(std::move(peer.bytes));
+                m_heldLines.push_back(std::move(peer.bytes));
                 return true;
             }
             continue;
         }
         if (n == 0) {
             // The sender writes the whole line and closes.
-            complete.push_back(std::move(peer.bytes));
+            m_heldLines.push_back(std::move(peer.bytes));
             return true;
         }
         if (errno == EINTR)
             continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return m_clock->now() - peer.lastHeard >= PeerSilenceMs;
-        return true;
+        return errno != EAGAIN && errno != EWOULDBLOCK;
+    }
+}
+
+void SingleInstanceGuard::startAnswering()
+{
+    m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wakeFd < 0) {
+        debugLog("SingleInstance", "cannot make the answering thread's wake-up (" +
+                                       utf8string(std::strerror(errno)) +
+                                       "): second starts are answered between frames only");
+        return;
+    }
+    m_stopAnswering = false;
+    // The thread takes none of the signals meant for the game (a quit, a child's end): those
+    // reach the threads that were there before, as without it. A fault is its own.
+    sigset_t blocked;
+    sigset_t previous;
+    sigfillset(&blocked);
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
+        sigdelset(&blocked, fault);
+    pthread_sigmask(SIG_SETMASK, &blocked, &previous);
+    try {
+        m_answering = std::thread([this] { answerWhileHeld(); });
+    } catch (const std::system_error& error) {
+        debugLog("SingleInstance", "cannot start the answering thread (" + utf8string(error.what()) +
+                                       "): second starts are answered between frames only");
+        close(m_wakeFd);
+        m_wakeFd = -1;
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void SingleInstanceGuard::answerWhileHeld()
+{
+    std::vector<pollfd> watched;
+    // False after a connection could not be taken (out of descriptors): the queue is looked at
+    // again a little later, not at once, for ever.
+    bool accepting = true;
+    for (;;) {
+        watched.clear();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stopAnswering)
+                return;
+            watched.push_back({m_wakeFd, POLLIN, 0});
+            // A full table of peers leaves the next second starts in the socket's queue.
+            if (accepting && m_peers.size() < MaxPeers)
+                watched.push_back({m_listenFd, POLLIN, 0});
+            for (const Peer& peer : m_peers)
+                watched.push_back({peer.fd, POLLIN, 0});
+        }
+        // Every change worth a look (a connection, bytes, a peer dropped, the end) wakes it.
+        if (::poll(watched.data(), watched.size(), accepting ? -1 : 100) < 0 && errno != EINTR)
+            return;
+        if ((watched[0].revents & POLLIN) != 0) {
+            uint64_t wakes = 0;
+            [[maybe_unused]] const ssize_t cleared = read(m_wakeFd, &wakes, sizeof wakes);
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stopAnswering)
+            return;
+        accepting = answerPeers();
+    }
+}
+
+void SingleInstanceGuard::wakeAnswering()
+{
+    if (m_wakeFd < 0)
+        return;
+    const uint64_t one = 1;
+    // Fails only with the counter full, when a wake-up is waiting already.
+    [[maybe_unused]] const ssize_t written = write(m_wakeFd, &one, sizeof one);
+}
+
+void SingleInstanceGuard::stopAnswering()
+{
+    if (m_answering.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopAnswering = true;
+        }
+        wakeAnswering();
+        m_answering.join();
+    }
+    if (m_wakeFd >= 0) {
+        close(m_wakeFd);
+        m_wakeFd = -1;
     }
 }
 
@@ -437,6 +576,7 @@ void SingleInstanceGuard::setWhileAwaitingAnswer(std::function<void()> task)
 
 void SingleInstanceGuard::release()
 {
+    stopAnswering();
     for (const Peer& peer : m_peers)
         close(peer.fd);
     m_peers.clear();

@@ -1,7 +1,8 @@
 // The single-instance guard: one running copy per game id and saves folder. The first start
 // holds a lock (flock) on the saves folder itself, writes its process id into a lock file there,
-// and listens on a UNIX socket in the runtime folder; a second start finds the lock taken, hands
-// its command line over through the socket when it can reach it, and ends.
+// and listens on a UNIX socket in the runtime folder, answered by a thread of its own; a second
+// start finds the lock taken, hands its command line over through the socket when it can reach
+// it, and ends.
 #pragma once
 
 #include "core/Clock.h"
@@ -9,7 +10,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Ovra {
@@ -57,16 +60,21 @@ public:
     Handover getHandover() const { return m_handover; }
     bool handedOver() const { return m_handover == Handover::Delivered; }
     static constexpr uint64_t AnswerWaitMs = 3000;
-    // Runs between the looks for the running instance's answer: a test whose running instance
-    // lives in the same process answers there (and moves its clock on).
+    // Runs between the looks for the running instance's answer: a test moves its clock on
+    // there, or plays a running instance that answers late or wrongly.
     static void setWhileAwaitingAnswer(std::function<void()> task);
 
-    // The first instance: accepts second starts and reads what they have sent so far, then
-    // passes each command line that is complete (its sender stopped sending, or it reached the
-    // 64 KiB cap) to receive, and tells its sender it was taken. Never blocks: a line may arrive
-    // over several calls, and a peer that sends nothing for PeerSilenceMs is dropped unheard.
-    // Without a receive the complete lines are taken and kept for the next call that has one
-    // (while the game cannot act on them, as under a message box).
+    // The first instance: from the moment it holds the guard, a thread of its own accepts second
+    // starts, reads what they send and tells each sender its command line was taken as soon as
+    // the line is complete (its sender stopped sending, or it reached the 64 KiB cap), whatever
+    // the game is doing meanwhile: a start still loading on a slow machine, or a long frame, would
+    // otherwise outlast the second start's bounded wait, which then ends unheard. The lines are
+    // kept until poll passes them to receive, on the caller's thread. poll also reads what has
+    // arrived itself, so that a line complete when it is called is passed on in that call. Never
+    // blocks: a line may arrive over several calls, and a peer that sends nothing for
+    // PeerSilenceMs by the guard's clock, as poll sees it, is dropped unheard. Without a receive
+    // the complete lines are kept for the next call that has one (while the game cannot act on
+    // them, as under a message box).
     void poll(const std::function<void(const utf8string& commandLine)>& receive);
     static constexpr uint64_t PeerSilenceMs = 1000;
     // Connections read at the same time; later ones wait in the socket's queue.
@@ -74,7 +82,7 @@ public:
 
     // The clock that times silent peers: the steady clock unless the application's is set.
     void setClock(iClock& clock) { m_clock = &clock; }
-    std::size_t getPeerCount() const { return m_peers.size(); }
+    std::size_t getPeerCount() const;
 
     bool holdsGuard() const { return m_holdsGuard; }
     // The folder the guard holds (the saves folder, or the runtime folder without one), open while
@@ -100,16 +108,29 @@ public:
     static void setRuntimeFolderOverride(const utf8string& folder);
 
 private:
-    // A second start being read: its socket, what it sent so far, when it last sent.
+    // A second start being read: its socket, what it sent so far, when it last sent by the
+    // guard's clock, and whether it was heard since poll last looked (the answering thread
+    // never reads the clock, which may be a test's, moved on by the caller's thread).
     struct Peer
     {
         int fd;
         std::string bytes;
         uint64_t lastHeard;
+        bool heard;
     };
-    void acceptPeers();
-    // Reads what the peer has sent; true when it is done with (line complete, silent or failed).
-    bool readPeer(Peer& peer, std::vector<std::string>& complete);
+    // With m_mutex held: accepts waiting second starts, reads every peer, and answers and keeps
+    // each line that is complete. False when a waiting connection could not be taken.
+    bool answerPeers();
+    bool acceptPeers();
+    // Reads what the peer has sent; true when it is done with (line complete or failed).
+    bool readPeer(Peer& peer);
+    // With m_mutex held: drops the peers silent for PeerSilenceMs; true when it dropped one.
+    bool dropSilentPeers();
+    // The answering thread: waits for a second start to connect or send, and answers it.
+    void startAnswering();
+    void answerWhileHeld();
+    void stopAnswering();
+    void wakeAnswering();
 
     // The end of a check that met a running instance: its process id, the hand-over.
     bool meetRunningInstance(const std::string& lockName, const utf8string& commandLine, bool guardsSaves);
@@ -126,11 +147,16 @@ private:
     uint64_t m_socketInode = 0;
     int m_otherProcessId = 0;
     Handover m_handover = Handover::Unreached;
-    std::vector<std::string> m_heldLines;
     utf8string m_lockPath;
     utf8string m_socketPath;
-    std::vector<Peer> m_peers;
     iClock* m_clock = &steadyClock();
+    // Shared with the answering thread, under m_mutex: the peers and the lines taken.
+    mutable std::mutex m_mutex;
+    std::vector<Peer> m_peers;
+    std::vector<std::string> m_heldLines;
+    bool m_stopAnswering = false;
+    std::thread m_answering;
+    int m_wakeFd = -1; // an eventfd that wakes the answering thread
 };
 
 // This process's command line, its arguments joined by blanks.

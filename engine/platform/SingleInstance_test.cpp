@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ios>
+#include <optional>
 #include <string>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -23,6 +24,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -38,8 +40,8 @@ protected:
         char pattern[] = "/tmp/ovra-instance-XXXXXX";
         m_folder = mkdtemp(pattern);
         SingleInstanceGuard::setRuntimeFolderOverride(utf8string(m_folder));
-        // A second start waits for the running instance's answer, which a running instance of
-        // this process gives only here.
+        // The running instances of this process also look at their sockets between a second
+        // start's looks for the answer, as a game's frames do.
         SingleInstanceGuard::setWhileAwaitingAnswer([this] {
             for (SingleInstanceGuard* running : m_answering)
                 running->poll({});
@@ -84,6 +86,59 @@ protected:
     }
     std::string m_folder;
     std::vector<SingleInstanceGuard*> m_answering;
+};
+
+// What holds a saves folder's lock and listens at the socket its game binds without being the
+// game: it never answers unless a test answers for it (a process the game left holding both).
+class StandInHolder
+{
+public:
+    StandInHolder(const std::string& runtimeFolder, const std::string& saves)
+    {
+        // The game's socket name, taken from a guard of those saves.
+        {
+            SingleInstanceGuard game;
+            if (game.checkOtherInstance("Cuvola", "first", saves))
+                return;
+            for (const auto& entry : std::filesystem::directory_iterator(runtimeFolder))
+                if (entry.path().extension() == ".sock")
+                    m_socketPath = entry.path().string();
+        }
+        m_lock = open(saves.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_socketPath.empty() || m_lock < 0 || flock(m_lock, LOCK_EX | LOCK_NB) != 0)
+            return;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (m_socketPath.size() >= sizeof address.sun_path)
+            return;
+        std::memcpy(address.sun_path, m_socketPath.c_str(), m_socketPath.size() + 1);
+        const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (listener >= 0 && bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            listen(listener, 4) == 0)
+            m_listener = listener;
+        else if (listener >= 0)
+            close(listener);
+    }
+    ~StandInHolder()
+    {
+        if (m_listener >= 0) {
+            close(m_listener);
+            unlink(m_socketPath.c_str());
+        }
+        if (m_lock >= 0)
+            close(m_lock);
+    }
+    StandInHolder(const StandInHolder&) = delete;
+    StandInHolder& operator=(const StandInHolder&) = delete;
+
+    // Whether it holds the lock and listens.
+    bool holds() const { return m_listener >= 0; }
+    int listener() const { return m_listener; }
+
+private:
+    std::string m_socketPath;
+    int m_lock = -1;
+    int m_listener = -1;
 };
 
 } // namespace
@@ -168,9 +223,9 @@ TEST_F(SingleInstanceTest, ALineIsCutAtItsCapAndTheSenderDropped)
 }
 
 // A second start ends having handed its line over only when the running game says it took it:
-// a holder that listens and never answers (a game frozen, or gone with the socket left to a
-// process of its) and a holder of the lock alone (a process the game left behind) are told
-// apart from a running game, by a wait bounded on the clock.
+// a holder that listens and never answers (a process the game left its lock and socket to) and
+// a holder of the lock alone (a process the game left behind) are told apart from a running
+// game, by a wait bounded on the clock.
 TEST_F(SingleInstanceTest, ASecondStartHandsOverOnlyToAHolderThatAnswers)
 {
     enum Holder
@@ -192,8 +247,15 @@ TEST_F(SingleInstanceTest, ASecondStartHandsOverOnlyToAHolderThatAnswers)
     };
     for (const Case& c : cases) {
         const std::string saves = makeSavesFolder(c.what);
+        std::optional<StandInHolder> standIn;
+        if (c.holder == NeverAnswers) {
+            standIn.emplace(m_folder, saves);
+            ASSERT_TRUE(standIn->holds()) << c.what;
+        }
         SingleInstanceGuard first;
-        ASSERT_FALSE(first.checkOtherInstance("Cuvola", "first", saves)) << c.what;
+        if (c.holder != NeverAnswers) {
+            ASSERT_FALSE(first.checkOtherInstance("Cuvola", "first", saves)) << c.what;
+        }
         int lockAlone = -1;
         if (c.holder == LockAlone) {
             first.release();
@@ -206,11 +268,13 @@ TEST_F(SingleInstanceTest, ASecondStartHandsOverOnlyToAHolderThatAnswers)
         Testing::FakeClock clock;
         int looks = 0;
         SingleInstanceGuard::setWhileAwaitingAnswer([&] {
-            // A wait gone far past its bound is ended here, by the holder answering after all, so
-            // that it fails with this line instead of holding the program: 20 looks are 10 s.
+            // A wait gone far past its bound is ended here, by the holder answering after all or
+            // the stand-in hanging up, so that it fails with this line instead of holding the
+            // program: 20 looks are 10 s.
             if (++looks == 20) {
                 ADD_FAILURE() << c.what << ": the second start still waited for an answer 10 s on";
                 m_answering.assign(1, &first);
+                standIn.reset(); // hangs up
             }
             for (SingleInstanceGuard* running : m_answering)
                 running->poll({});
@@ -256,24 +320,10 @@ TEST_F(SingleInstanceTest, OnlyTheGamesAnswerWithinThreeSecondsIsAHandover)
     };
     for (const Case& c : cases) {
         const std::string saves = makeSavesFolder(c.what);
-        // The game's socket name, taken from a guard of those saves, then held by the test.
-        std::string socketPath;
-        {
-            SingleInstanceGuard first;
-            ASSERT_FALSE(first.checkOtherInstance("Cuvola", "first", saves)) << c.what;
-            for (const auto& entry : std::filesystem::directory_iterator(m_folder))
-                if (entry.path().extension() == ".sock")
-                    socketPath = entry.path().string();
-        }
-        ASSERT_FALSE(socketPath.empty()) << c.what;
-        const int lock = open(saves.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0) << c.what;
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
-        const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << c.what;
-        ASSERT_EQ(listen(listener, 4), 0) << c.what;
+        // The lock and the game's socket, held by the test.
+        const StandInHolder holder(m_folder, saves);
+        ASSERT_TRUE(holder.holds()) << c.what;
+        const int listener = holder.listener();
 
         Testing::FakeClock clock;
         const uint64_t start = clock.current();
@@ -303,10 +353,33 @@ TEST_F(SingleInstanceTest, OnlyTheGamesAnswerWithinThreeSecondsIsAHandover)
         SingleInstanceGuard::setWhileAwaitingAnswer({});
         if (peer >= 0)
             close(peer);
-        close(listener);
-        unlink(socketPath.c_str());
-        close(lock);
     }
+}
+
+// A running game is answered for while it does anything else (still loading on a slow
+// machine, a long frame): the second start, here on a thread of its own, hears its line was
+// taken while the game's thread waits for it to end and never looks at its socket; the game
+// gets the line when it looks next.
+TEST_F(SingleInstanceTest, ASecondStartIsAnsweredWhileTheRunningGameIsBusy)
+{
+    const std::string saves = makeSavesFolder("saves");
+    SingleInstanceGuard::setWhileAwaitingAnswer({});
+    SingleInstanceGuard first;
+    ASSERT_FALSE(first.checkOtherInstance("Cuvola", "first", saves));
+    SingleInstanceGuard::Handover handover = SingleInstanceGuard::Handover::Unreached;
+    bool met = false;
+    // Its wait is bounded by the steady clock: it ends, answered or not.
+    std::thread second([&] {
+        SingleInstanceGuard guard;
+        met = guard.checkOtherInstance("Cuvola", "cuvola --busy", saves);
+        handover = guard.getHandover();
+    });
+    second.join();
+    EXPECT_TRUE(met);
+    EXPECT_EQ(handover, SingleInstanceGuard::Handover::Delivered)
+        << "handover " << static_cast<int>(handover) << ": the game did not answer while busy";
+    EXPECT_EQ(received(first), std::vector<std::string>{"cuvola --busy"});
+    EXPECT_EQ(first.getPeerCount(), 0u);
 }
 
 // A runtime folder deep enough that its socket's path passes the 107 bytes a socket's address

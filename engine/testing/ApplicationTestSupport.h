@@ -46,6 +46,9 @@ public:
     // Called for every pass of the main loop with the pass number (from 1); answers whether
     // the loop goes on.
     std::function<bool(RecordingApp&, int)> onFrame;
+    // Called as each component of the manifest begins to load, with its name: a test holds the
+    // start there, as a slow machine does.
+    std::function<void(RecordingApp&, const std::string& name)> onComponent;
 
     // A stand-in window for the main loop: absent unless a test makes one. It is usable from
     // the given pass on and holds some messages.
@@ -86,7 +89,10 @@ protected:
     }
     void loadComponent(const LuaVar& description) override
     {
-        m_phases.push_back("component " + LuaVar(description["name"]).toString().bytes());
+        const std::string name = LuaVar(description["name"]).toString().bytes();
+        m_phases.push_back("component " + name);
+        if (onComponent)
+            onComponent(*this, name);
         Application::loadComponent(description);
     }
     void connectComponents() override

@@ -56,8 +56,8 @@ inline bool peerHasClosed(int fd)
     return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
-// While it lives, the running instance answers the second starts this process makes (as a
-// running game does each frame), which otherwise wait for an answer that cannot come.
+// While it lives, the running instance also looks at its socket between a second start's looks
+// for its answer, as a running game does each frame (its own thread answers all the same).
 class AnsweringInstance
 {
 public:

@@ -10,6 +10,7 @@ import re
 import resource
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -281,6 +282,57 @@ class FirstRunTest(unittest.TestCase):
                                              handed_over, process_known=change_lock is None)
         finally:
             self.stop(first)
+
+    def held_display(self):
+        """An X display of this test's own that takes connections and answers nothing: a start
+        that reaches it waits there. Answers its listening socket and the display's name."""
+        # An abstract socket, as Xlib looks for one first: no file is made, and an X server that
+        # starts meanwhile takes another number.
+        gate = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.addCleanup(gate.close)
+        for number in range(4000, 5000):
+            try:
+                gate.bind('\0/tmp/.X11-unix/X%d' % number)
+                break
+            except OSError:
+                pass
+        else:
+            self.fail('no display number from 4000 to 4999 was free')
+        gate.listen(8)
+        gate.settimeout(TIMEOUT)
+        return gate, ':%d' % number
+
+    def test_a_second_start_while_the_first_still_loads_hands_over(self):
+        # A player starts the game twice in quick succession on a slow machine: the second start
+        # comes while the first still loads. Here the first is held in its loading at its
+        # display, which takes the connection and answers nothing until the second start has
+        # ended: the game holds its lock long before it reaches the display, and the second start
+        # ends before it would reach one. It hands its command line over all the same. Then the
+        # display goes away, and the first ends as a start without a display does.
+        gate, display = self.held_display()
+        env = dict(self.env, SDL_VIDEODRIVER='x11', DISPLAY=display)
+        log_path = os.path.join(self.home, 'first-stderr.txt')
+        with open(log_path, 'w') as log:
+            first, lock = self.start_running(env=env, stderr=log)
+        try:
+            try:
+                held, _ = gate.accept()
+            except socket.timeout:
+                self.fail('the first start never reached its display')
+            try:
+                self.assert_ends_at_once(first, lock, env=env)
+            finally:
+                held.close()
+                gate.close()
+            first.wait(timeout=TIMEOUT)
+        finally:
+            if first.poll() is None:
+                first.kill()
+                first.wait()
+        with open(log_path) as log:
+            text = log.read()
+        self.assertNotEqual(first.returncode, 0, text)
+        self.assertIn('No display or display driver was found', text)
 
     def test_a_file_size_limit_fails_the_saves_and_leaves_no_temporary(self):
         # Under `ulimit -f 1` the saves cannot be written whole: each write fails, says why, and
