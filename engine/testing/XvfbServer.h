@@ -76,14 +76,16 @@ public:
             return false;
         }
         // The number arrives once the server listens; a server that cannot start closes the pipe.
+        // At a load near 100 the server took more than 20 s to listen now and then (it compiles
+        // its keymap as it starts): it has a minute.
         std::string number;
         pollfd p{channel[0], POLLIN, 0};
         char c = 0;
-        while (::poll(&p, 1, 20000) == 1 && ::read(channel[0], &c, 1) == 1 && c != '\n')
+        while (::poll(&p, 1, 60000) == 1 && ::read(channel[0], &c, 1) == 1 && c != '\n')
             number += c;
         ::close(channel[0]);
         if (number.empty()) {
-            error = "Xvfb gave no display number";
+            error = "Xvfb gave no display number within 60 s";
             return false;
         }
         display = ":" + number;
