@@ -554,51 +554,58 @@ TEST_F(ApplicationAtTheDisplaysSizeDeathTest, FullScreenUnderATitleBarShowsTheWh
     }
 }
 
-// The managers of the cases below carry out configure requests 1.5 s late, longer than the game's
-// grace time, and tell the game of their frame's moves or do not.
-struct LateManagerCase
+// The managers of the cases below frame the window under a title bar without full screen, carry
+// out configure requests 1.5 s late (longer than the game's grace time) or at once, and tell the
+// game of their frame's moves or do not. The one at once that never tells is the stand-in as it
+// was, under which SDL's own move after the game's left the window a title bar off now and then
+// on a loaded machine, with nothing to make the game look again.
+struct ManagerCase
 {
     const char* name;
+    uint64_t lateMs;
     bool tellsMoves;
 };
-const LateManagerCase lateManagerCases[] = {
-    {"a late manager that tells of its frame's moves", true},
-    {"a late manager that never tells of its frame's moves", false},
+const ManagerCase slowOrSilentManagers[] = {
+    {"a manager 1.5 s late that tells of its frame's moves", 1500, true},
+    {"a manager 1.5 s late that never tells of its frame's moves", 1500, false},
+    {"a manager at once that never tells of its frame's moves", 0, false},
 };
-constexpr uint64_t LateMs = 1500;
 // Twice the game's grace time (a second) and the lateness: the game's look at where the manager
 // left the window, and the manager's answer to it, are over by then.
-constexpr uint64_t SettleMs = 2 * (1000 + LateMs);
+constexpr uint64_t settleMs(const ManagerCase& c)
+{
+    return 2 * (1000 + c.lateMs);
+}
 // The goal waits on the lateness and the grace time over and over.
-constexpr int LateGoalSeconds = 60;
+constexpr int SlowGoalSeconds = 60;
 
-// Under a manager without full screen that frames the window under a title bar and carries out
-// the game's moves late, the full-screen game's whole picture ends over the display and stays
-// there: the game looked once where the window stood, moved it by what it read while the
-// manager's answers were on their way, and then either never looked again (a manager that does not
-// tell of its moves) or kept the window jumping between places off the display.
-TEST_F(ApplicationWindowStateDeathTest, FullScreenUnderALateManagerEndsAndStaysOverTheWholeDisplay)
+// Under those managers the full-screen game's whole picture ends over the display and stays there.
+// Under the late one that tells, the game looked where the window stood, moved it by what it read
+// while the manager's answers were on their way, and each answer told made it look and move again:
+// the window kept jumping between places off the display.
+TEST_F(ApplicationWindowStateDeathTest, FullScreenUnderASlowOrSilentManagerEndsAndStaysOverTheWholeDisplay)
 {
     writeManifest(".", "return { { name = 'SettingsManager' },"
                        "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true } }");
     int index = 0;
-    for (const LateManagerCase& c : lateManagerCases) {
+    for (const ManagerCase& c : slowOrSilentManagers) {
         SCOPED_TRACE(c.name);
         const std::string dataHome = m_dataHome / ("case" + std::to_string(++index));
         EXPECT_EXIT(
             {
                 useServer();
                 useDataHome(dataHome);
-                DesktopManager manager({true, LateMs, c.tellsMoves});
-                runToWholePicture(manager, SettleMs, LateGoalSeconds);
+                DesktopManager manager({true, c.lateMs, c.tellsMoves});
+                runToWholePicture(manager, settleMs(c), SlowGoalSeconds);
             },
             ::testing::ExitedWithCode(0), "the game reached its goal");
     }
 }
 
-// A failed share over the full-screen game under those late managers: told over the game back
-// over the whole display a few passes after it is back, and the game stays there.
-TEST_F(ApplicationWindowStateDeathTest, AFailedShareUnderALateManagerIsToldOverTheGameBackOnTheWholeDisplay)
+// A failed share over the full-screen game under those managers: told over the game back over the
+// whole display a few passes after it is back, and the game stays there.
+TEST_F(ApplicationWindowStateDeathTest,
+       AFailedShareUnderASlowOrSilentManagerIsToldOverTheGameBackOnTheWholeDisplay)
 {
     writeManifest(".",
                   "return { { name = 'SettingsManager' }, { name = 'GameTree' }, { name = 'TaskManager' },"
@@ -607,7 +614,7 @@ TEST_F(ApplicationWindowStateDeathTest, AFailedShareUnderALateManagerIsToldOverT
     m_temp->write("path/xdg-open", "#!/bin/sh\nexit 1\n");
     ::chmod((*m_temp / "path/xdg-open").c_str(), 0700);
     int index = 0;
-    for (const LateManagerCase& c : lateManagerCases) {
+    for (const ManagerCase& c : slowOrSilentManagers) {
         SCOPED_TRACE(c.name);
         const std::string dataHome = m_dataHome / ("case" + std::to_string(++index));
         EXPECT_EXIT(
@@ -615,8 +622,8 @@ TEST_F(ApplicationWindowStateDeathTest, AFailedShareUnderALateManagerIsToldOverT
                 useServer();
                 useDataHome(dataHome);
                 usePathFirst(*m_temp / "path");
-                DesktopManager manager({true, LateMs, c.tellsMoves});
-                runToFailedShareTold(manager, SettleMs, LateGoalSeconds);
+                DesktopManager manager({true, c.lateMs, c.tellsMoves});
+                runToFailedShareTold(manager, settleMs(c), SlowGoalSeconds);
             },
             ::testing::ExitedWithCode(0), "the game reached its goal");
     }

@@ -12,12 +12,14 @@
 #include "platform/Registry.h"
 #include "platform/SystemInfo.h"
 #include "testing/ArchiveTestSupport.h"
+#include "testing/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,9 +167,7 @@ protected:
     void SetUp() override
     {
         m_savedDir = getCurrentDir();
-        if (const char* value = std::getenv("XDG_DATA_HOME"))
-            m_savedDataHome = value;
-        ::setenv("XDG_DATA_HOME", m_dataHome.path().c_str(), 1);
+        m_dataHomeVariable.emplace("XDG_DATA_HOME", m_dataHome.path().c_str());
         setRegistryRootFolder(RegistryRoot::LocalMachine, (m_dataHome / "machine").c_str());
         setRegistryRootFolder(RegistryRoot::CurrentUser, (m_dataHome / "user").c_str());
         setDebugLogSink([this](const utf8string& entry) { m_log.push_back(entry.bytes()); });
@@ -179,10 +179,7 @@ protected:
         setRegistryRootFolder(RegistryRoot::LocalMachine, utf8string());
         setRegistryRootFolder(RegistryRoot::CurrentUser, utf8string());
         setCurrentDir(m_savedDir);
-        if (m_savedDataHome.empty())
-            ::unsetenv("XDG_DATA_HOME");
-        else
-            ::setenv("XDG_DATA_HOME", m_savedDataHome.c_str(), 1);
+        m_dataHomeVariable.reset();
         theApplication = nullptr;
     }
 
@@ -237,7 +234,7 @@ protected:
     Phases m_phases;
     std::vector<std::string> m_log;
     utf8string m_savedDir;
-    std::string m_savedDataHome;
+    std::optional<ScopedEnvironment> m_dataHomeVariable;
 };
 
 } // namespace Ovra::testing
