@@ -66,6 +66,11 @@ using testing::xdotool;
         }                                                                                                    \
     } while (false)
 
+// How long one step of the game or of its box may take before the case fails: a game's first
+// pass, a click's way to the game or to the box, the box's end after OK. Steps that take a second
+// took more than 20 s now and then at a load above 100.
+constexpr int kStepBoundMs = 60000;
+
 // The box program's process started by that game; 0 while there is none.
 pid_t findBox(pid_t game)
 {
@@ -106,7 +111,7 @@ std::string readToEnd(int pipe)
 }
 
 // One click on a box's OK (the middle of its foot), once the box has drawn its button there: it
-// differs from the box's ground at its corner. False when it never did in 10 s.
+// differs from the box's ground at its corner. False when it never did within the step's bound.
 bool clickOK(Display* display, const std::string& server, Window box)
 {
     XWindowAttributes boxAt;
@@ -115,7 +120,7 @@ bool clickOK(Display* display, const std::string& server, Window box)
     const int okX = boxAt.width / 2;
     const int okY = boxAt.height - 30;
     bool drawn = false;
-    for (int waited = 0; !drawn && waited < 10000; waited += 20) {
+    for (int waited = 0; !drawn && waited < kStepBoundMs; waited += 20) {
         const unsigned long ground = pixelAt(display, box, 1, 1);
         const unsigned long ok = pixelAt(display, box, okX, okY);
         drawn = ground != ~0ul && ok != ~0ul && ok != ground;
@@ -211,10 +216,10 @@ protected:
         std::_Exit(asAQuit ? 0 : 3);
     }
 
-    // The box program the game started, once it runs; 0 when none came within 20 s.
+    // The box program the game started, once it runs; 0 when none came within the step's bound.
     static pid_t awaitBox(pid_t game)
     {
-        for (int waited = 0; waited < 20000; waited += 20) {
+        for (int waited = 0; waited < kStepBoundMs; waited += 20) {
             if (const pid_t box = findBox(game))
                 return box;
             usleep(20000);
@@ -254,7 +259,7 @@ protected:
 
     // The game of a case that clicks on it, with an input handler: the game's start puts its
     // listener in (onStart, in the child), and the case goes on once a pass of the game's main
-    // loop has run; false when none ran within 20 s.
+    // loop has run; false when none ran within the step's bound.
     static constexpr const char* kManifestWithInput =
         "return { { name = 'Application', gameId = 'Boxed' }, { name = 'CheckInstance' },"
         "         { name = 'SettingsManager' }, { name = 'GameTree' }, { name = 'TaskManager' },"
@@ -284,7 +289,7 @@ protected:
         }
         ::close(ready[1]);
         pollfd readiness{ready[0], POLLIN, 0};
-        const bool ran = game.pid > 0 && ::poll(&readiness, 1, 20000) == 1;
+        const bool ran = game.pid > 0 && ::poll(&readiness, 1, kStepBoundMs) == 1;
         ::close(ready[0]);
         return ran;
     }
@@ -316,8 +321,8 @@ TEST_F(ApplicationBoxTest, AQuitSignalClosesTheBoxAndEndsTheGameAsAQuitDoes)
         EXPECT_TRUE(second.handedOver()) << "the game under its box did not answer a second start";
         ASSERT_EQ(kill(game.pid, SIGTERM), 0);
         // Generous for a loaded machine; the game needs a few looks at the box.
-        const int status = game.waitForEnd(15000);
-        ASSERT_NE(status, -1) << "the game still ran 15 s after the quit signal";
+        const int status = game.waitForEnd(kStepBoundMs);
+        ASSERT_NE(status, -1) << "the game still ran 60 s after the quit signal";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
         const int left = awaitGroupEnd(box);
         if (left > 0)
@@ -336,7 +341,7 @@ TEST_F(ApplicationBoxTest, ABoxDiesWithAKilledGameAndHoldsNothingOfIt)
     ASSERT_GT(box, 0) << "the game showed no box";
     ASSERT_GT(countDescriptorsInto(game.pid, savesFolder()), 0) << "the game holds no guard of its saves";
     ASSERT_EQ(kill(game.pid, SIGKILL), 0);
-    ASSERT_EQ(game.waitForEnd(15000) != -1, true) << "the killed game was not reaped";
+    ASSERT_EQ(game.waitForEnd(kStepBoundMs) != -1, true) << "the killed game was not reaped in 60 s";
     const int left = awaitGroupEnd(box);
     if (left > 0)
         kill(-box, SIGKILL);
@@ -410,8 +415,8 @@ TEST_F(ApplicationBoxTest, ClicksQueuedBeforeTheFirstShareIsActedOnShowOneBox)
                         std::_Exit(4);
                     int queued = 0;
                     for (int waited = 0; queued < Clicks; waited += 5) {
-                        if (waited > 20000) {
-                            std::fprintf(stderr, "%d of the clicks reached the game in 20 s\n", queued);
+                        if (waited > kStepBoundMs) {
+                            std::fprintf(stderr, "%d of the clicks reached the game in 60 s\n", queued);
                             std::_Exit(6);
                         }
                         usleep(5000);
@@ -430,7 +435,7 @@ TEST_F(ApplicationBoxTest, ClicksQueuedBeforeTheFirstShareIsActedOnShowOneBox)
     ::close(answers[1]);
     ::close(ready[1]);
     pollfd readiness{ready[0], POLLIN, 0};
-    ASSERT_EQ(::poll(&readiness, 1, 20000), 1) << "the game never came to its first pass";
+    ASSERT_EQ(::poll(&readiness, 1, kStepBoundMs), 1) << "the game did not come to its first pass in 60 s";
     ::close(ready[0]);
     Display* display = m_keeper;
     QuietXErrors quietErrors;
@@ -447,7 +452,7 @@ TEST_F(ApplicationBoxTest, ClicksQueuedBeforeTheFirstShareIsActedOnShowOneBox)
     // Until the game ends: every further box is one more share.
     int moreBoxes = 0;
     int status = -1;
-    for (int waited = 0; status == -1 && waited < 20000; waited += 20) {
+    for (int waited = 0; status == -1 && waited < kStepBoundMs; waited += 20) {
         const pid_t another = findBox(game.pid);
         if (another != 0 && another != box) {
             ++moreBoxes;
@@ -459,7 +464,7 @@ TEST_F(ApplicationBoxTest, ClicksQueuedBeforeTheFirstShareIsActedOnShowOneBox)
         if (status == -1)
             usleep(20000);
     }
-    ASSERT_NE(status, -1) << "the game still ran 20 s after its box";
+    ASSERT_NE(status, -1) << "the game still ran 60 s after its box";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_EQ(moreBoxes, 0);
     EXPECT_EQ(readToEnd(answers[0]), std::to_string(MessageBoxResultOk) + "\n") << "the boxes' answers, a line each";
@@ -532,7 +537,7 @@ TEST_F(ApplicationBoxTest, QuickClicksShowOneBoxWhoseOKAnswersItsFirstClick)
         usleep(20000);
     }
     ASSERT_EQ(kill(game.pid, SIGTERM), 0);
-    const int status = game.waitForEnd(15000);
+    const int status = game.waitForEnd(kStepBoundMs);
     EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_EQ(moreBoxes, 0);
     EXPECT_EQ(readToEnd(answers[0]), std::to_string(MessageBoxResultOk) + "\n") << "the boxes' answers, a line each";
@@ -559,10 +564,10 @@ bool clickAt(Display* display, int x, int y)
 }
 
 // Whether the window's unmap or destroy came to the display, which hears of its structure, within
-// 10 s.
+// the step's bound.
 bool awaitWindowGone(Display* display, Window window)
 {
-    for (int waited = 0; waited < 10000; waited += 1) {
+    for (int waited = 0; waited < kStepBoundMs; waited += 1) {
         XEvent event;
         while (XCheckWindowEvent(display, window, StructureNotifyMask, &event))
             if (event.type == UnmapNotify || event.type == DestroyNotify)
@@ -612,7 +617,7 @@ TEST_F(ApplicationBoxTest, AClickMadeOnceTheBoxHasGoneActs)
     ASSERT_EQ(::mkfifo(clicked.c_str(), 0600), 0);
     const std::string heldBox =
         m_temp->write("held-box", "#!/bin/bash\n'" + boxProgram + "' \"$@\"\nstatus=$?\nexec 3<>'" + clicked +
-                                      "'\nread -t 20 -u 3 line\nexit $status\n");
+                                      "'\nread -t 60 -u 3 line\nexit $status\n");
     ::chmod(heldBox.c_str(), 0700);
     // Open for both ends: the line waits there for a box program that has not opened it yet.
     const int toBox = ::open(clicked.c_str(), O_RDWR | O_CLOEXEC);
@@ -636,9 +641,9 @@ TEST_F(ApplicationBoxTest, AClickMadeOnceTheBoxHasGoneActs)
     const int y = spot.y;
 
     std::string told;
-    // The next line the game tells, waiting at most 20 s; empty when none came.
+    // The next line the game tells, waiting at most the step's bound; empty when none came.
     auto nextLine = [&]() {
-        for (int waited = 0; told.find('\n') == std::string::npos && waited < 20000; waited += 20) {
+        for (int waited = 0; told.find('\n') == std::string::npos && waited < kStepBoundMs; waited += 20) {
             pollfd readable{lines[0], POLLIN, 0};
             char bytes[64];
             if (::poll(&readable, 1, 20) == 1) {
@@ -666,7 +671,7 @@ TEST_F(ApplicationBoxTest, AClickMadeOnceTheBoxHasGoneActs)
         XSetInputFocus(display, boxWindow, RevertToPointerRoot, CurrentTime);
         XSync(display, False);
         ASSERT_TRUE(clickOK(display, m_server.display, boxWindow));
-        ASSERT_TRUE(awaitWindowGone(display, boxWindow)) << "the box's window stayed 10 s after OK";
+        ASSERT_TRUE(awaitWindowGone(display, boxWindow)) << "the box's window stayed 60 s after OK";
         XSetInputFocus(display, spot.window, RevertToPointerRoot, CurrentTime);
         if (afterMs > 0)
             usleep(afterMs * 1000);
@@ -676,7 +681,7 @@ TEST_F(ApplicationBoxTest, AClickMadeOnceTheBoxHasGoneActs)
         EXPECT_EQ(nextLine(), "back") << "the click made once the box had gone did nothing";
     }
     ASSERT_EQ(kill(game.pid, SIGTERM), 0);
-    const int status = game.waitForEnd(15000);
+    const int status = game.waitForEnd(kStepBoundMs);
     EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     ::close(lines[0]);
     ::close(toBox);
