@@ -501,7 +501,9 @@ TEST_F(ApplicationOnAServerDeathTest, AFailedShareIsToldOverTheGameDrawnAgainOnc
 
 // The player's OK on each box the game shows ("Sharing"): Return pressed on the box once the window
 // manager gave it the focus, from a thread and a connection of its own while the game waits for
-// its box. A box never answered holds the game, which its watchdog ends.
+// its box. A box never answered holds the game, which its watchdog ends. It looks only once told
+// to: a window it looks at may go meanwhile, and the error is the game's X error handler's, which
+// the game puts in place as it starts (Xlib's own ends the process).
 class BoxAnswerer
 {
 public:
@@ -509,6 +511,7 @@ public:
     {
         std::thread([this] { run(); }).detach();
     }
+    void startLooking() { m_looking = true; }
     int answered() const { return m_answered; }
 
 private:
@@ -546,6 +549,8 @@ private:
     }
     void run()
     {
+        while (!m_looking)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         Display* display = XOpenDisplay(nullptr);
         if (!display)
             return;
@@ -586,6 +591,7 @@ private:
         }
     }
 
+    std::atomic<bool> m_looking{false};
     std::atomic<int> m_answered{0};
 };
 
@@ -659,6 +665,7 @@ TEST_F(ApplicationOnAServerDeathTest, AFailedShareRetriedAtOnceEndsWithTheGameSh
                 std::function<void(GameWindow*, Display*, Window)> share;
                 share = [&](GameWindow* window, Display* probe, Window game) {
                     ++shares;
+                    player.startLooking();
                     const int result = shellOpen(
                         window, "https://example.com/", "", "", [&, window, probe, game](const utf8string&) {
                             ++told;
