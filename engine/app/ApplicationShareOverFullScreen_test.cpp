@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -71,6 +72,9 @@ public:
     // Grants full screen as a desktop's does: a window that asks for it (or is mapped asking for
     // it) is made the size of the screen. Chosen before start().
     void grantFullscreen() { m_grantFullscreen = true; }
+    // Puts each box in a frame with a title bar, as a reparenting desktop does. Chosen before
+    // start().
+    void frameBoxes() { m_frameBoxes = true; }
     // Whether a restore is held back now.
     bool holding() const { return m_held != 0; }
     void release() { m_release = true; }
@@ -92,14 +96,27 @@ private:
         putInFrame(window, 0, 0, static_cast<unsigned>(root.width), static_cast<unsigned>(root.height), 0, 0,
                    0);
     }
+    // A frame with a title bar around the box, told of the box's going.
+    void frameBox(Window box)
+    {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(m_display, box, &attributes);
+        const Window frame =
+            putInFrame(box, attributes.x, attributes.y, static_cast<unsigned>(attributes.width),
+                       static_cast<unsigned>(attributes.height + 20), 0, 20, 0x808080);
+        XSelectInput(m_display, frame, SubstructureRedirectMask | SubstructureNotifyMask);
+    }
     // The focus back to the window a box was over, as the box goes.
-    void boxGone(Window box)
+    void boxGone(Window box, bool destroyed)
     {
         const auto found = m_boxes.find(box);
         if (found == m_boxes.end())
             return;
         const Window owner = found->second;
         m_boxes.erase(found);
+        // Its window id may come again with the next box.
+        m_mapped.erase(std::remove(m_mapped.begin(), m_mapped.end(), box), m_mapped.end());
+        dropFrame(box, destroyed);
         XWindowAttributes attributes{};
         if (XGetWindowAttributes(m_display, owner, &attributes) && attributes.map_state == IsViewable)
             giveFocus(owner);
@@ -109,8 +126,13 @@ private:
         if (e.type == MapRequest) {
             const Window window = e.xmaprequest.window;
             const bool again = std::find(m_mapped.begin(), m_mapped.end(), window) != m_mapped.end();
+            // A box: a window kept above another this manager shows (SDL keeps the game's window
+            // above the root).
             Window owner = 0;
-            if (XGetTransientForHint(m_display, window, &owner) && owner != 0)
+            if (!XGetTransientForHint(m_display, window, &owner) ||
+                std::find(m_mapped.begin(), m_mapped.end(), owner) == m_mapped.end())
+                owner = 0;
+            if (owner != 0)
                 m_boxes[window] = owner;
             if (!again) {
                 m_mapped.push_back(window);
@@ -118,6 +140,8 @@ private:
                     coverScreen(window);
                 if (m_restore == Restore::FrameLast && owner == 0)
                     frame(window);
+                if (m_frameBoxes && owner != 0)
+                    frameBox(window);
             }
             if (again && m_restore != Restore::AtOnce) {
                 if (m_restore == Restore::FrameLast) {
@@ -132,9 +156,9 @@ private:
                 show(window);
             }
         } else if (e.type == UnmapNotify) {
-            boxGone(e.xunmap.window);
+            boxGone(e.xunmap.window, false);
         } else if (e.type == DestroyNotify) {
-            boxGone(e.xdestroywindow.window);
+            boxGone(e.xdestroywindow.window, true);
         } else if (e.type == ConfigureRequest && placingLater(e.xconfigurerequest.window)) {
             // Put over the screen on release.
         } else if (e.type == ConfigureRequest) {
@@ -163,6 +187,7 @@ private:
     }
 
     bool m_grantFullscreen = false;
+    bool m_frameBoxes = false;
     std::atomic<Restore> m_restore{Restore::AtOnce};
     std::vector<Window> m_mapped;
     // The boxes shown, each with the window it is over.
@@ -476,7 +501,9 @@ TEST_F(ApplicationOnAServerDeathTest, AFailedShareIsToldOverTheGameDrawnAgainOnc
 
 // The player's OK on each box the game shows ("Sharing"): Return pressed on the box once the window
 // manager gave it the focus, from a thread and a connection of its own while the game waits for
-// its box. A box never answered holds the game, which its watchdog ends.
+// its box. A box never answered holds the game, which its watchdog ends. It looks only once told
+// to: a window it looks at may go meanwhile, and the error is the game's X error handler's, which
+// the game puts in place as it starts (Xlib's own ends the process).
 class BoxAnswerer
 {
 public:
@@ -484,19 +511,54 @@ public:
     {
         std::thread([this] { run(); }).detach();
     }
+    void startLooking() { m_looking = true; }
     int answered() const { return m_answered; }
 
 private:
+    // The box's window, on the root or in a window manager's frame; 0 while there is none.
+    static Window findBox(Display* display)
+    {
+        if (const Window box = testing::findNamedWindow(display, "Sharing"))
+            return box;
+        Window root = 0;
+        Window parent = 0;
+        Window* frames = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+        if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &frames, &count))
+            return 0;
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            Window* children = nullptr;
+            unsigned int inside = 0;
+            if (!XQueryTree(display, frames[i], &root, &parent, &children, &inside))
+                continue;
+            for (unsigned int j = 0; j < inside && !found; ++j) {
+                char* name = nullptr;
+                if (XFetchName(display, children[j], &name) && name) {
+                    if (std::strcmp(name, "Sharing") == 0)
+                        found = children[j];
+                    XFree(name);
+                }
+            }
+            if (children)
+                XFree(children);
+        }
+        if (frames)
+            XFree(frames);
+        return found;
+    }
     void run()
     {
+        while (!m_looking)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         Display* display = XOpenDisplay(nullptr);
         if (!display)
             return;
         const Window root = DefaultRootWindow(display);
-        // Told of each box's going: the next box may come with the same window id.
-        XSelectInput(display, root, SubstructureNotifyMask);
         Window answeredBox = 0;
         for (;;) {
+            // Told of each box's going by the box itself: the next box may come with the same
+            // window id.
             while (XPending(display)) {
                 XEvent e;
                 XNextEvent(display, &e);
@@ -504,11 +566,12 @@ private:
                     (e.type == UnmapNotify && e.xunmap.window == answeredBox))
                     answeredBox = 0;
             }
-            const Window box = testing::findNamedWindow(display, "Sharing");
+            const Window box = findBox(display);
             Window focus = 0;
             int revert = 0;
             XGetInputFocus(display, &focus, &revert);
             if (box != 0 && answeredBox == 0 && focus == box) {
+                XSelectInput(display, box, StructureNotifyMask);
                 XKeyEvent key{};
                 key.display = display;
                 key.window = box;
@@ -528,6 +591,7 @@ private:
         }
     }
 
+    std::atomic<bool> m_looking{false};
     std::atomic<int> m_answered{0};
 };
 
@@ -554,14 +618,19 @@ TEST_F(ApplicationOnAServerDeathTest, AFailedShareRetriedAtOnceEndsWithTheGameSh
         // The opener fails at once (before the window is iconified, mostly) or once the window
         // manager has had the time to iconify it.
         const char* opener;
+        // The window manager puts the box in a frame of its own.
+        bool boxInFrame;
     };
     const Case cases[] = {
-        {"shared once", 1, 0, "exit 1"},
-        {"shared again as the box's OK returns", 2, -1, "exit 1"},
-        {"shared again as the box's OK returns, an opener that fails later", 2, -1, "sleep 0.2; exit 1"},
-        {"shared again after the box's pass", 2, 0, "exit 1"},
-        {"shared again a pass after the box's", 2, 1, "exit 1"},
-        {"shared again five passes after the box's", 2, 5, "exit 1"},
+        {"shared once", 1, 0, "exit 1", false},
+        {"shared again as the box's OK returns", 2, -1, "exit 1", false},
+        {"shared again as the box's OK returns, an opener that fails later", 2, -1, "sleep 0.2; exit 1",
+         false},
+        {"shared again after the box's pass", 2, 0, "exit 1", false},
+        {"shared again a pass after the box's", 2, 1, "exit 1", false},
+        {"shared again five passes after the box's", 2, 5, "exit 1", false},
+        {"the box in a frame, shared again as its OK returns", 2, -1, "exit 1", true},
+        {"the box in a frame, shared again a pass after the box's", 2, 1, "exit 1", true},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -579,6 +648,8 @@ TEST_F(ApplicationOnAServerDeathTest, AFailedShareRetriedAtOnceEndsWithTheGameSh
                 setPlatformServices(nullptr);
                 IconifyingWindowManager manager;
                 manager.grantFullscreen();
+                if (c.boxInFrame)
+                    manager.frameBoxes();
                 if (!manager.start())
                     std::_Exit(6);
                 BoxAnswerer player;
@@ -594,6 +665,7 @@ TEST_F(ApplicationOnAServerDeathTest, AFailedShareRetriedAtOnceEndsWithTheGameSh
                 std::function<void(GameWindow*, Display*, Window)> share;
                 share = [&](GameWindow* window, Display* probe, Window game) {
                     ++shares;
+                    player.startLooking();
                     const int result = shellOpen(
                         window, "https://example.com/", "", "", [&, window, probe, game](const utf8string&) {
                             ++told;
@@ -628,6 +700,10 @@ TEST_F(ApplicationOnAServerDeathTest, AFailedShareRetriedAtOnceEndsWithTheGameSh
                               renderer->setClearColor(told == c.shares ? green : blue);
                               const WindowShown shown = windowShown(pass.probe, pass.window);
                               if (shares == 0) {
+                                  noteSeen(
+                                      "not shared yet: full screen %d, active %d, viewable %d, covering %d",
+                                      window->isFullscreen(), window->isActive(), shown.viewable,
+                                      coversScreen(pass.probe, pass.window));
                                   if (window->isFullscreen() && window->isActive() && shown.viewable &&
                                       coversScreen(pass.probe, pass.window))
                                       share(window, pass.probe, pass.window);

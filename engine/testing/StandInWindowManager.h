@@ -155,6 +155,18 @@ protected:
         tellPlace(client);
         return frame;
     }
+    // The frame of a client withdrawn (its window put back on the root, as a manager lets a window
+    // go) or destroyed, destroyed and forgotten.
+    void dropFrame(Window client, bool destroyed)
+    {
+        const auto found = m_frames.find(client);
+        if (found == m_frames.end())
+            return;
+        if (!destroyed)
+            XReparentWindow(m_display, client, DefaultRootWindow(m_display), 0, 0);
+        XDestroyWindow(m_display, found->second);
+        m_frames.erase(found);
+    }
     // The client's frame; 0 for a window this manager did not frame.
     Window frameOf(Window client) const
     {
