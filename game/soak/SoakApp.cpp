@@ -1,6 +1,8 @@
 // SoakApp: the monkey's events in, the record's observations out.
 #include "soak/SoakApp.h"
 
+#include "soak/SoakReading.h"
+
 #include "actors/Customer.h"
 #include "actors/Station.h"
 #include "frontend/DayWon.h"
@@ -13,11 +15,9 @@
 #include "level/CuvLevel.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaState.h"
-#include "media/SoundManager.h"
 #include "platform/KeyCodes.h"
 #include "platform/PlatformServices.h"
 #include "platform/headless/HeadlessPlatformServices.h"
-#include "render/ImageData.h"
 #include "resources/ResourceHost.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourceObject.h"
@@ -29,7 +29,6 @@
 #include "window/GameWindow.h"
 
 #include <SDL2/SDL_video.h>
-#include <lua.hpp>
 #include <malloc.h>
 
 #include <algorithm>
@@ -44,10 +43,12 @@ namespace {
 
 constexpr uint64_t kReadEveryFrames = 60;
 constexpr uint64_t kSceneSettleFrames = 120;
-// A shift is read this many frames after it is first seen.
-// A shift is read half a second of frames after it is first seen: its scene is up, its first
-// guests not yet.
+// A shift's start is read half a second of frames after the shift is first seen: its scene is
+// up, its first guests not yet.
 constexpr uint64_t kShiftReadFrames = 30;
+// A shift's end is read in the frame after its day-end screen is first seen, before any gesture
+// reaches it: the monkey leaves a won day's screen for the shop within ten frames at times.
+constexpr uint64_t kShiftEndReadFrames = 1;
 
 MonkeyTarget::Kind kindOf(const GameNode* node, bool& wanted)
 {
@@ -241,6 +242,13 @@ bool SoakApp::mainLoopStep()
     }
     if (releaseControl)
         holdControl(false);
+    // What the start draws with, once its first frame has made the context current here.
+    if (!m_rendererRead) {
+        const std::string renderer = currentRenderer();
+        m_rendererRead = !renderer.empty();
+        if (m_rendererRead)
+            m_record.renderers.insert(renderer);
+    }
     observe();
     return going;
 }
@@ -293,6 +301,7 @@ void SoakApp::observe()
         ++m_record.shiftsStarted;
         m_shopDue = false;
         m_readShiftAt = m_record.frames + kShiftReadFrames;
+        m_readPlace = SoakRecord::ShiftReading::ShiftStart;
     }
     if (game)
         m_lastLevel = level;
@@ -300,6 +309,8 @@ void SoakApp::observe()
     if (dayEnd && dayEnd != m_lastDayEnd) {
         ++m_record.shiftsEnded;
         m_shopDue = true;
+        m_readShiftAt = m_record.frames + kShiftEndReadFrames;
+        m_readPlace = SoakRecord::ShiftReading::ShiftEnd;
     }
     m_lastDayEnd = dayEnd;
     // The shop counts when it is the next scene after a day-end screen but the game's own.
@@ -310,7 +321,7 @@ void SoakApp::observe()
     }
 }
 
-void SoakApp::readAtShiftStart(uint64_t now)
+void SoakApp::readAtShift(uint64_t now)
 {
     if (m_readShiftAt == 0 || m_record.frames < m_readShiftAt)
         return;
@@ -318,23 +329,21 @@ void SoakApp::readAtShiftStart(uint64_t now)
     auto* game = dynamic_cast<SceneGame*>(getSceneManager() ? getSceneManager()->getCurrentSceneOrTransition()
                                                             : nullptr);
     LuaState* lua = luaHost().luaState;
-    if (!game || game->getLevel() != m_lastLevel || !lua)
+    // Read only while the place is still there: the same shift, and for its end the same day-end
+    // screen.
+    const bool atEnd = m_readPlace == SoakRecord::ShiftReading::ShiftEnd;
+    if (!game || game->getLevel() != m_lastLevel || !lua || (atEnd && game->getDayEnd() != m_lastDayEnd))
         return;
-    lua->collectGarbage();
-    SoakRecord::ShiftReading reading;
+    SoakRecord::ShiftReading reading = readWhatTheStartHolds(*lua);
+    reading.place = m_readPlace;
     reading.start = m_record.programStarts;
     reading.minute = static_cast<double>(now - m_startMs) / 60000.0;
-    reading.luaKb = lua_gc(lua->interpreter(), LUA_GCCOUNT, 0);
-    reading.heapKb = heapInUseKilobytes();
-    reading.imageKb = static_cast<long>(ImageData::liveBytes() / 1024);
-    const std::shared_ptr<iAudioKit> kit = SoundManager::runningKit();
-    reading.soundKb = kit ? static_cast<long>(kit->sampleBytes() / 1024) : 0;
     m_record.shiftReadings.push_back(reading);
 }
 
 void SoakApp::sampleMemory(uint64_t now)
 {
-    readAtShiftStart(now);
+    readAtShift(now);
     const uint64_t minute = (now - m_startMs) / 60000;
     // The summary's resident size, read once a second of frames in a scene settled for two
     // seconds and not while a transition holds two, after the allocator has handed back the free

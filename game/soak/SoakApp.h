@@ -39,7 +39,8 @@ protected:
 private:
     void observe();
     void sampleMemory(uint64_t now);
-    void readAtShiftStart(uint64_t now);
+    // Reads what the start holds at a shift's start or end once its frame has come.
+    void readAtShift(uint64_t now);
     void checkResources();
     void holdControl(bool down);
     void traceGesture(const MonkeyView& view) const;
@@ -56,10 +57,12 @@ private:
     // The frame the current scene was first seen in.
     uint64_t m_sceneShownAt = 0;
     const void* m_lastLevel = nullptr;
-    // The frame at which the shift just started is read (SoakRecord::shiftReadings); 0 for none
-    // due.
+    // The frame at which the shift just started, or just ended, is read
+    // (SoakRecord::shiftReadings); 0 for none due.
     uint64_t m_readShiftAt = 0;
+    SoakRecord::ShiftReading::Place m_readPlace = SoakRecord::ShiftReading::ShiftStart;
     const void* m_lastDayEnd = nullptr;
+    bool m_rendererRead = false;
     FrameWatchdog* m_watchdog = nullptr;
     // A day-end screen was shown and no other scene has followed it yet.
     bool m_shopDue = false;

@@ -2,6 +2,7 @@
 #include "soak/SoakRecord.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <malloc.h>
 #include <sstream>
@@ -64,24 +65,16 @@ double mb(long kb)
     return static_cast<double>(kb) / 1024.0;
 }
 
-// The rise from the first reading after a start to the last, and what is allowed; none with
-// fewer than two readings.
-struct HeapRise
-{
-    bool judged = false;
-    long riseKb = 0;
-    double allowedMb = 0;
-};
+std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-HeapRise heapRise(const SoakRecord& record)
+std::string formatted(const char* format, ...)
 {
-    HeapRise out;
-    if (record.heapAfterStartKb.size() < 2)
-        return out;
-    out.judged = true;
-    out.riseKb = record.heapAfterStartKb.back() - record.heapAfterStartKb.front();
-    out.allowedMb = kHeapRiseBaseMb + kHeapRisePerMinuteMb * record.minutes;
-    return out;
+    char text[400];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
 }
 
 // The median of rises over enough pairs; none judged with fewer.
@@ -105,44 +98,22 @@ MedianRise medianOf(std::vector<double> rises, int pairsJudged)
     return out;
 }
 
-// The Lua state's rise from each shift's start to the next one's in the same start.
-MedianRise luaRiseWithin(const SoakRecord& record)
+// Calls pair(earlier, later, acrossAnEnd) for each two readings at the same place in the same
+// start with none at that place between them; acrossAnEnd when a shift ended between them (a
+// reading at a shift's end was taken after the earlier one, the later one's own included).
+template <typename Pair> void forEachPair(const SoakRecord& record, Pair pair)
 {
-    std::vector<double> rises;
-    const SoakRecord::ShiftReading* last = nullptr;
+    const SoakRecord::ShiftReading* last[2] = {nullptr, nullptr};
+    int endsBefore[2] = {0, 0};
+    int ends = 0;
     for (const SoakRecord::ShiftReading& reading : record.shiftReadings) {
-        if (last && last->start == reading.start)
-            rises.push_back(mb(reading.luaKb - last->luaKb));
-        last = &reading;
+        const int place = reading.place == SoakRecord::ShiftReading::ShiftEnd;
+        ends += place;
+        if (last[place] && last[place]->start == reading.start)
+            pair(*last[place], reading, ends > endsBefore[place]);
+        last[place] = &reading;
+        endsBefore[place] = ends;
     }
-    return medianOf(std::move(rises), kLuaPairsJudged);
-}
-
-// The heap less the caches from each shift's start to the next one's in the same start: the
-// median of the rises a minute, and the minutes the pairs span.
-struct HeapTrend
-{
-    MedianRise rise;
-    double minutes = 0;
-    bool judged = false;
-};
-
-HeapTrend heapTrendWithin(const SoakRecord& record)
-{
-    HeapTrend out;
-    std::vector<double> rises;
-    const SoakRecord::ShiftReading* last = nullptr;
-    for (const SoakRecord::ShiftReading& reading : record.shiftReadings) {
-        const double minutes = last ? reading.minute - last->minute : 0;
-        if (last && last->start == reading.start && minutes > 0) {
-            rises.push_back(mb(heldBeyondCachesKb(reading) - heldBeyondCachesKb(*last)) / minutes);
-            out.minutes += minutes;
-        }
-        last = &reading;
-    }
-    out.rise = medianOf(std::move(rises), kHeapPairsJudged);
-    out.judged = out.rise.judged && out.minutes >= kHeapMinutesJudged;
-    return out;
 }
 
 } // namespace
@@ -150,6 +121,108 @@ HeapTrend heapTrendWithin(const SoakRecord& record)
 long heldBeyondCachesKb(const SoakRecord::ShiftReading& reading)
 {
     return reading.heapKb - kImageCopiesHeld * reading.imageKb - reading.soundKb;
+}
+
+RuleVerdict judgeHeldAfterStarts(const SoakRecord& record)
+{
+    RuleVerdict out;
+    const std::vector<long>& held = record.heapAfterStartKb;
+    std::string readings;
+    for (const long kb : held)
+        readings += formatted(" %.1f", mb(kb));
+    if (held.size() < 2) {
+        out.shown = readings + " (not judged, read fewer than twice)";
+        return out;
+    }
+    out.judged = true;
+    const long riseKb = held.back() - held.front();
+    const double allowedMb = kHeapRiseBaseMb + kHeapRisePerMinuteMb * record.minutes;
+    out.fails = mb(riseKb) > allowedMb;
+    out.shown = readings + formatted(" (rose %.1f, %.1f allowed)", mb(riseKb), allowedMb);
+    if (out.fails)
+        out.failure =
+            formatted("memory held after a program start ended rose %.1f MB, from %.1f MB to %.1f MB "
+                      "(%.1f MB allowed)",
+                      mb(riseKb), mb(held.front()), mb(held.back()), allowedMb);
+    return out;
+}
+
+RuleVerdict judgeLuaWithinStarts(const SoakRecord& record)
+{
+    std::vector<double> rises, acrossEnds;
+    forEachPair(record, [&](const SoakRecord::ShiftReading& before, const SoakRecord::ShiftReading& after,
+                            bool acrossAnEnd) {
+        rises.push_back(mb(after.luaKb - before.luaKb));
+        if (acrossAnEnd)
+            acrossEnds.push_back(rises.back());
+    });
+    const MedianRise rise = medianOf(std::move(rises), kLuaPairsJudged);
+    const MedianRise acrossEnd = medianOf(std::move(acrossEnds), kLuaPairsJudged);
+    const bool failsAShift = rise.judged && rise.medianMb > kLuaRisePerShiftMb;
+    const bool failsAcrossEnds = acrossEnd.judged && acrossEnd.medianMb > kLuaRisePerShiftMb;
+    RuleVerdict out;
+    out.judged = rise.judged;
+    out.fails = failsAShift || failsAcrossEnds;
+    out.shown =
+        formatted("Lua rose %.2f a shift, the median of %d pairs%s; %.2f across a shift's end, the median "
+                  "of %d pairs%s; %.2f allowed",
+                  rise.medianMb, rise.pairs, rise.judged ? "" : ", too few to judge", acrossEnd.medianMb,
+                  acrossEnd.pairs, acrossEnd.judged ? "" : ", too few to judge", kLuaRisePerShiftMb);
+    if (failsAShift)
+        out.failure = formatted("the Lua state rose %.2f MB a shift within a program start (the median of %d "
+                                "pairs of shifts' starts or ends, %.2f MB allowed)",
+                                rise.medianMb, rise.pairs, kLuaRisePerShiftMb);
+    else if (failsAcrossEnds)
+        out.failure = formatted("the Lua state rose %.2f MB across a shift's end within a program start (the "
+                                "median of %d pairs that span one, %.2f MB allowed)",
+                                acrossEnd.medianMb, acrossEnd.pairs, kLuaRisePerShiftMb);
+    return out;
+}
+
+RuleVerdict judgeHeapWithinStarts(const SoakRecord& record)
+{
+    std::vector<double> rises;
+    double minutes = 0;
+    forEachPair(record,
+                [&](const SoakRecord::ShiftReading& before, const SoakRecord::ShiftReading& after, bool) {
+                    const double span = after.minute - before.minute;
+                    if (span <= 0)
+                        return;
+                    rises.push_back(mb(heldBeyondCachesKb(after) - heldBeyondCachesKb(before)) / span);
+                    minutes += span;
+                });
+    const MedianRise rise = medianOf(std::move(rises), kHeapPairsJudged);
+    RuleVerdict out;
+    out.judged = rise.judged && minutes >= kHeapMinutesJudged;
+    out.fails = out.judged && rise.medianMb > kHeapRisePerMinuteWithinMb;
+    out.shown = formatted("the heap less the caches rose %.2f a minute, the median of %d pairs over %.1f "
+                          "minutes, %.2f allowed%s",
+                          rise.medianMb, rise.pairs, minutes, kHeapRisePerMinuteWithinMb,
+                          out.judged ? "" : "; too few to judge");
+    if (out.fails)
+        out.failure =
+            formatted("the heap less the caches rose %.2f MB a minute within a program start (the "
+                      "median of %d pairs of shifts' starts or ends over %.1f minutes, %.2f MB allowed)",
+                      rise.medianMb, rise.pairs, minutes, kHeapRisePerMinuteWithinMb);
+    return out;
+}
+
+RuleVerdict judgeRenderer(const SoakRecord& record)
+{
+    RuleVerdict out;
+    std::string others;
+    for (const std::string& renderer : record.renderers) {
+        out.shown += (out.shown.empty() ? "" : ", ") + renderer;
+        if (renderer != kJudgedRenderer)
+            others += (others.empty() ? "" : ", ") + renderer;
+    }
+    out.judged = !record.renderers.empty();
+    out.fails = !others.empty();
+    if (out.shown.empty())
+        out.shown = "not read";
+    if (out.fails)
+        out.failure = "drawn with " + others + ", where the memory rules hold for " + kJudgedRenderer;
+    return out;
 }
 
 std::vector<std::string> soakFailures(const SoakRecord& record)
@@ -162,37 +235,10 @@ std::vector<std::string> soakFailures(const SoakRecord& record)
     if (record.shiftsEnded < record.shiftsEndedAtLeast)
         failures.push_back(std::to_string(record.shiftsEnded) + " shifts ended, " +
                            std::to_string(record.shiftsEndedAtLeast) + " expected");
-    const HeapRise heap = heapRise(record);
-    if (heap.judged && mb(heap.riseKb) > heap.allowedMb) {
-        char text[200];
-        std::snprintf(
-            text, sizeof text,
-            "memory held after a program start ended rose %.1f MB, from %.1f MB to %.1f MB (%.1f MB "
-            "allowed)",
-            mb(heap.riseKb), mb(record.heapAfterStartKb.front()), mb(record.heapAfterStartKb.back()),
-            heap.allowedMb);
-        failures.push_back(text);
-    }
-    const MedianRise luaWithin = luaRiseWithin(record);
-    if (luaWithin.judged && luaWithin.medianMb > kLuaRisePerShiftMb) {
-        char text[200];
-        std::snprintf(
-            text, sizeof text,
-            "the Lua state at a shift's start rose %.2f MB a shift within a program start (the median "
-            "of %d pairs, %.2f MB allowed)",
-            luaWithin.medianMb, luaWithin.pairs, kLuaRisePerShiftMb);
-        failures.push_back(text);
-    }
-    const HeapTrend heapWithin = heapTrendWithin(record);
-    if (heapWithin.judged && heapWithin.rise.medianMb > kHeapRisePerMinuteWithinMb) {
-        char text[240];
-        std::snprintf(text, sizeof text,
-                      "the heap less the caches at a shift's start rose %.2f MB a minute within a program "
-                      "start (the median of %d pairs over %.1f minutes, %.2f MB allowed)",
-                      heapWithin.rise.medianMb, heapWithin.rise.pairs, heapWithin.minutes,
-                      kHeapRisePerMinuteWithinMb);
-        failures.push_back(text);
-    }
+    for (const RuleVerdict& verdict : {judgeRenderer(record), judgeHeldAfterStarts(record),
+                                       judgeLuaWithinStarts(record), judgeHeapWithinStarts(record)})
+        if (verdict.fails)
+            failures.push_back(verdict.failure);
     return failures;
 }
 
@@ -258,42 +304,16 @@ std::string formatSoakSummary(const SoakRecord& record)
         std::snprintf(text, sizeof text, " %.1f", mb(kb));
         out << text;
     }
-    out << "\n  memory held after each program start ended (MB):";
-    for (const long kb : record.heapAfterStartKb) {
-        char text[24];
-        std::snprintf(text, sizeof text, " %.1f", mb(kb));
-        out << text;
-    }
-    const HeapRise heap = heapRise(record);
-    if (heap.judged) {
-        char text[80];
-        std::snprintf(text, sizeof text, " (rose %.1f, %.1f allowed)", mb(heap.riseKb), heap.allowedMb);
-        out << text;
-    } else {
-        out << " (not judged, read fewer than twice)";
-    }
-    out << "\n  memory at each shift's start (program start, minute: heap MB, Lua MB, pictures MB, sound "
-           "MB (the heap less the caches)):";
-    for (const SoakRecord::ShiftReading& reading : record.shiftReadings) {
-        char text[120];
-        std::snprintf(text, sizeof text, " %d %.1f: %.1f %.2f %.1f %.1f (%.1f);", reading.start, reading.minute,
-                      mb(reading.heapKb), mb(reading.luaKb), mb(reading.imageKb), mb(reading.soundKb),
-                      mb(heldBeyondCachesKb(reading)));
-        out << text;
-    }
-    const MedianRise luaWithin = luaRiseWithin(record);
-    char text[200];
-    std::snprintf(text, sizeof text, " (Lua rose %.2f a shift, the median of %d pairs, %.2f allowed%s)",
-                  luaWithin.medianMb, luaWithin.pairs, kLuaRisePerShiftMb,
-                  luaWithin.judged ? "" : "; too few to judge");
-    out << text;
-    const HeapTrend heapWithin = heapTrendWithin(record);
-    std::snprintf(text, sizeof text,
-                  " (the heap less the caches rose %.2f a minute, the median of %d pairs over %.1f minutes, "
-                  "%.2f allowed%s)",
-                  heapWithin.rise.medianMb, heapWithin.rise.pairs, heapWithin.minutes, kHeapRisePerMinuteWithinMb,
-                  heapWithin.judged ? "" : "; too few to judge");
-    out << text;
+    out << "\n  drawn with: " << judgeRenderer(record).shown;
+    out << "\n  memory held after each program start ended (MB):" << judgeHeldAfterStarts(record).shown;
+    out << "\n  memory at each shift's start and end (program start, minute, place: heap MB, Lua MB, "
+           "pictures MB, sound MB (the heap less the caches)):";
+    for (const SoakRecord::ShiftReading& reading : record.shiftReadings)
+        out << formatted(" %d %.1f %s: %.1f %.2f %.1f %.1f (%.1f);", reading.start, reading.minute,
+                         reading.place == SoakRecord::ShiftReading::ShiftEnd ? "end" : "start",
+                         mb(reading.heapKb), mb(reading.luaKb), mb(reading.imageKb), mb(reading.soundKb),
+                         mb(heldBeyondCachesKb(reading)));
+    out << " (" << judgeLuaWithinStarts(record).shown << ") (" << judgeHeapWithinStarts(record).shown << ")";
     out << "\n";
     for (int kind = 0; kind < SoakRecord::KindCount; ++kind)
         for (const std::string& report : record.firstReports[kind])

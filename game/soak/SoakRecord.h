@@ -76,11 +76,19 @@ struct SoakRecord
     // The allocator's bytes in use (kilobytes) once each program start had ended, the first for
     // the short start before the run, the last for the one after it.
     std::vector<long> heapAfterStartKb;
-    // What a program start held at each shift's start, after a full collection of the Lua state:
-    // the allocator's bytes in use, the Lua state's own count, the pixels of the pictures alive
-    // and the sound the audio kit holds, with the start it was read in and the game minute.
+    // What a program start held at a place the game comes back to, after a full collection of
+    // the Lua state: each shift's start (its scene up, its first guests not yet) and each shift's
+    // end (its day-end screen up). The allocator's bytes in use, the Lua state's own count, the
+    // pixels of the pictures alive and the sound the audio kit holds, with the start it was read
+    // in and the game minute.
     struct ShiftReading
     {
+        enum Place
+        {
+            ShiftStart,
+            ShiftEnd,
+        };
+        Place place = ShiftStart;
         int start = 0;
         double minute = 0;
         long heapKb = 0;
@@ -89,6 +97,9 @@ struct SoakRecord
         long soundKb = 0;
     };
     std::vector<ShiftReading> shiftReadings;
+    // What the frames were drawn with (OpenGL's renderer string), read in each start; empty
+    // until read.
+    std::set<std::string> renderers;
     // The longest frame in the game thread's CPU time and the longest in wall time.
     double slowestFrameCpuMs = 0;
     double slowestFrameMs = 0;
@@ -110,34 +121,81 @@ struct SoakRecord
 // Memory is judged by what the process holds once a program start has ended: its windows, its
 // scenes, the pictures and sounds it loaded and every cache it filled are gone, so a healthy
 // game holds as much after the start after the run as after the one before it, whatever the
-// monkey did and whichever scenes, levels and shifts it saw (the libraries keep a few kilobytes
-// of each start). Memory the game lost is held for good. The bytes the allocator has handed out
-// are read, not the resident size, which holds the free pages glibc keeps, more or fewer by
-// chance. The run fails when the rise passes a base plus a share for each minute of game time.
+// monkey did and whichever scenes, levels and shifts it saw. Memory the game lost is held for
+// good. The bytes the allocator has handed out are read, not the resident size, which holds the
+// free pages glibc keeps, more or fewer by chance. The run fails when the last reading passes the
+// first by more than a base plus a share for each minute of game time.
+//
+// The base: a healthy run holds 0.1-0.2 MB more after its last start than after its first (the
+// libraries keep a few kilobytes of each start, and a replay reads a few kilobytes more or less),
+// at any length; a megabyte a minute never freed passes it within the first minute.
 constexpr double kHeapRiseBaseMb = 0.5;
+// The share a minute: a long run makes more starts (30 minutes, 10-25), each keeping a few
+// kilobytes; 0.8 MB allowed in 30 minutes still fails half a megabyte kept for each of the
+// three shifts a default run ends.
 constexpr double kHeapRisePerMinuteMb = 0.01;
 
-// Within a start the Lua state is judged where the game is back at the same place, each
-// shift's start, after a full collection: a healthy state holds the same there from one shift to
-// the next, a few tens of kilobytes more or less, whatever the shift and whatever came between.
-// The run fails on the median rise from a shift's start to the next one's in the same start, over
-// enough pairs that no one noisy pair decides.
+// Within a start, what it holds is read where the game comes back to the same place: each
+// shift's start and each shift's end (SoakRecord::ShiftReading). A pair is two readings at the
+// same place in the same start with none there between them; it spans one shift started and,
+// when the shift before it was played out, one ended, so growth by the shift started and growth
+// by the shift ended each show in pairs of both places. A run that plays its shifts on in one
+// start (CI's: three shifts sought back to back) has four to eight such pairs.
+//
+// The Lua state's rise a pair allowed, judged on the median over all the pairs and on the median
+// over the pairs that span a shift's end: what is kept at each shift's end shows only in those,
+// and a run that starts shifts and leaves them (the default run) has more pairs that span none.
+// Healthy pairs rise a few tens of kilobytes either way (the state holds 1.6-1.8 MB at a shift's
+// start and at its end; both medians 0.07 at most in CI and default runs); a table growing half a
+// megabyte a shift started, or kept at each shift's end, rises 0.5 in every pair that spans one
+// (CI runs' medians 0.52-0.58).
 constexpr double kLuaRisePerShiftMb = 0.2;
+// Pairs needed before either median of the Lua state is judged: with three or more, one pair
+// that jumped (a step taken once) is not the median.
 constexpr int kLuaPairsJudged = 3;
 
-// The heap there is judged less what the start's caches hold: each picture's pixels twice (the
-// renderer's copy and the software driver's texture) and the audio kit's sound. What is left
-// holds the same from one shift's start to the next but for a step of a few megabytes once in
-// some starts (a cache filled once), so the run fails on the median of the rises a game minute
-// from one shift's start to the next, over enough pairs and minutes that the step, one pair of
-// its start, does not decide.
+// The heap is judged less what the start's caches hold: the pictures' pixels and the audio
+// kit's sound. The copies of each picture's pixels on the heap: the renderer's own and the
+// driver's texture. That holds only under Mesa's softpipe, which keeps its textures on the heap
+// and compiles no shader variants (a GPU driver keeps its textures off it; llvmpipe keeps each
+// shader variant it compiles, steps of megabytes at moments no replay repeats).
 constexpr int kImageCopiesHeld = 2;
+// The renderer the heap rule is judged for (OpenGL's renderer string): soak.py draws with it
+// whatever the caller exported, and a run found drawn with another fails.
+constexpr const char* kJudgedRenderer = "softpipe";
+// The heap's rise a game minute allowed, judged on the median over the pairs: what is left
+// beside the caches is flat from pair to pair (222.5-223.0 MB at a shift's start, 221.2-221.5 at
+// its end; CI runs' medians 0.06 at most), but for a step of a few megabytes once in some starts
+// (a cache filled once); a cache growing a megabyte a game minute, freed when its start ends,
+// reads 0.97-1.07.
 constexpr double kHeapRisePerMinuteWithinMb = 0.5;
+// Pairs needed before the heap is judged, as for the Lua state: the pair that holds a step taken
+// once is not the median.
 constexpr int kHeapPairsJudged = 3;
+// Minutes the pairs must span in all: over short pairs (a shift left within a minute of its
+// start) a step of a few megabytes reads as several megabytes a minute in each.
 constexpr double kHeapMinutesJudged = 5.0;
 
-// The heap at a shift's start less the caches' bytes, in kilobytes.
+// The heap at a shift's start or end less the caches' bytes, in kilobytes.
 long heldBeyondCachesKb(const SoakRecord::ShiftReading& reading);
+
+// One rule applied to a record: whether it had enough to judge, whether the run fails
+// by it, the failure in words, and what the summary shows of it, all from one computation.
+struct RuleVerdict
+{
+    bool judged = false;
+    bool fails = false;
+    std::string failure;
+    std::string shown;
+};
+// What outlives a start: the first reading after a start ended against the last.
+RuleVerdict judgeHeldAfterStarts(const SoakRecord& record);
+// The Lua state and the heap less the caches within a start, over pairs of readings.
+RuleVerdict judgeLuaWithinStarts(const SoakRecord& record);
+RuleVerdict judgeHeapWithinStarts(const SoakRecord& record);
+// What the frames were drawn with: a run whose renderer was read and is not kJudgedRenderer
+// fails, since the heap rule's count of the pictures holds only for it.
+RuleVerdict judgeRenderer(const SoakRecord& record);
 
 // Why the run failed; empty when it passed. Resource failures are reported, not failed on:
 // the game plays on without the missing art.

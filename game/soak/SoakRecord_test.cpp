@@ -128,8 +128,9 @@ TEST(SoakRecord, MemoryHeldAfterTheStartsIsJudgedFromTheFirstToTheLast)
         << summary;
 }
 
-// Readings at shifts' starts, written as in the summary: "start minute: heap Lua" and, when
-// given, "pictures sound", separated by semicolons (MB).
+// Readings at shifts' starts and ends, written as in the summary: "start minute place: heap Lua"
+// and, when given, "pictures sound", separated by semicolons (MB). The place is "start", "end",
+// or left out for a shift's start ("1 2 : 47 1.6").
 std::vector<SoakRecord::ShiftReading> shiftReadings(const std::string& text)
 {
     std::vector<SoakRecord::ShiftReading> out;
@@ -139,9 +140,10 @@ std::vector<SoakRecord::ShiftReading> shiftReadings(const std::string& text)
         std::istringstream fields(item);
         SoakRecord::ShiftReading reading;
         double heap = 0, lua = 0;
-        char colon = 0;
-        if (!(fields >> reading.start >> reading.minute >> colon >> heap >> lua))
+        std::string place;
+        if (!(fields >> reading.start >> reading.minute >> place >> heap >> lua))
             continue;
+        reading.place = place == "end:" ? SoakRecord::ShiftReading::ShiftEnd : SoakRecord::ShiftReading::ShiftStart;
         double images = 0, sound = 0;
         fields >> images >> sound;
         reading.heapKb = static_cast<long>(heap * 1024.0);
@@ -202,13 +204,14 @@ TEST(SoakRecord, TheLuaStateWithinAStartIsJudgedOnItsMedianRiseFromShiftToShift)
     SoakRecord record;
     record.shiftReadings = shiftReadings(cases[1].readings);
     EXPECT_NE(failuresOf(record).find(
-                  "the Lua state at a shift's start rose 0.50 MB a shift within a program start "
-                  "(the median of 3 pairs, 0.20 MB allowed)"),
+                  "the Lua state rose 0.50 MB a shift within a program start (the median of 3 pairs of "
+                  "shifts' starts or ends, 0.20 MB allowed)"),
               std::string::npos)
         << failuresOf(record);
     EXPECT_NE(formatSoakSummary(record).find(
-                  "memory at each shift's start (program start, minute: heap MB, Lua MB, pictures MB, sound MB "
-                  "(the heap less the caches)): 1 1.0: 47.0 1.60 0.0 0.0 (47.0); 1 2.0: 47.0 2.10 0.0 0.0 (47.0);"),
+                  "memory at each shift's start and end (program start, minute, place: heap MB, Lua MB, pictures "
+                  "MB, sound MB (the heap less the caches)): 1 1.0 start: 47.0 1.60 0.0 0.0 (47.0); 1 2.0 start: "
+                  "47.0 2.10 0.0 0.0 (47.0);"),
               std::string::npos)
         << formatSoakSummary(record);
 }
@@ -243,13 +246,161 @@ TEST(SoakRecord, TheHeapLessTheCachesWithinAStartIsJudgedOnItsMedianRiseAMinute)
     expectVerdicts(cases);
     SoakRecord record;
     record.shiftReadings = shiftReadings(cases[1].readings);
-    EXPECT_NE(failuresOf(record).find("the heap less the caches at a shift's start rose 1.00 MB a minute within a "
-                                      "program start (the median of 3 pairs over 6.0 minutes, 0.50 MB allowed)"),
+    EXPECT_NE(failuresOf(record).find("the heap less the caches rose 1.00 MB a minute within a program start (the "
+                                      "median of 3 pairs of shifts' starts or ends over 6.0 minutes, 0.50 MB "
+                                      "allowed)"),
               std::string::npos)
         << failuresOf(record);
     record.shiftReadings = shiftReadings(cases[0].readings);
-    EXPECT_NE(formatSoakSummary(record).find("1 3.5: 236.2 1.60 5.3 0.1 (225.5);"), std::string::npos)
+    EXPECT_NE(formatSoakSummary(record).find("1 3.5 start: 236.2 1.60 5.3 0.1 (225.5);"), std::string::npos)
         << formatSoakSummary(record);
+}
+
+// A pair is two readings at the same place, a shift's start or its end, in the same start: the
+// Lua state and the heap hold more at a day-end screen than at a shift's start, which is no
+// growth, while a rise from one shift's end to the next is, as from one start to the next.
+TEST(SoakRecord, ReadingsArePairedAtTheSamePlaceShiftsStartsWithStartsAndEndsWithEnds)
+{
+    const ReadingsCase cases[] = {
+        {"1 1 start: 233 1.6; 1 4 end: 239 2.2; 1 5 start: 233 1.6; 1 8 end: 239 2.2; 1 9 start: 233 1.6; "
+         "1 12 end: 239 2.2",
+         false, "more held at each day-end screen than at each shift's start"},
+        {"1 1 end: 239 1.7; 1 4 end: 239 2.2; 1 7 end: 239 2.7; 1 10 end: 239 3.2", true,
+         "the Lua state growing half a megabyte from one shift's end to the next"},
+        {"1 1 end: 221 1.7; 1 4 end: 224 1.7; 1 7 end: 227 1.7; 1 10 end: 230 1.7", true,
+         "the heap growing a megabyte a minute from one shift's end to the next"},
+        {"1 1 start: 233 1.6; 1 4 end: 239 1.7; 1 5 start: 233 2.1; 1 8 end: 239 2.2; 1 9 start: 233 2.6; "
+         "1 12 end: 239 2.7",
+         true, "half a megabyte of Lua kept at each shift's end, in pairs of both places"},
+        {"1 1 end: 239 1.7; 2 4 end: 239 2.2; 3 7 end: 239 2.7; 4 10 end: 239 3.2", false, "an end in each start"},
+        {"1 1 start: 233 1.6; 1 4 end: 239 2.2; 1 8 end: 239 2.7", false, "one pair"},
+    };
+    expectVerdicts(cases);
+    SoakRecord record;
+    record.shiftReadings = shiftReadings(cases[3].readings);
+    EXPECT_NE(formatSoakSummary(record).find("1 4.0 end: 239.0 1.70 0.0 0.0 (239.0); 1 5.0 start: 233.0 2.10 0.0 "
+                                             "0.0 (233.0);"),
+              std::string::npos)
+        << formatSoakSummary(record);
+    EXPECT_NE(formatSoakSummary(record).find("(Lua rose 0.50 a shift, the median of 4 pairs; 0.50 across a "
+                                             "shift's end, the median of 4 pairs; 0.20 allowed)"),
+              std::string::npos)
+        << formatSoakSummary(record);
+}
+
+// What is kept at each shift's end shows only in the pairs that span one. A run that starts
+// many shifts and leaves them (the default run, whose monkey roams between the shifts it must
+// end) has more pairs spanning none, so those that span an end are judged by themselves too.
+TEST(SoakRecord, TheLuaStateAcrossShiftsEndsIsJudgedOnThePairsThatSpanOne)
+{
+    const ReadingsCase cases[] = {
+        {"1 1 start: 233 1.6; 1 2 start: 233 1.6; 1 3 start: 233 1.6; 1 5 end: 239 2.2; 1 6 start: 233 2.1; "
+         "1 7 start: 233 2.1; 1 8 start: 233 2.1; 1 10 end: 239 2.7; 1 11 start: 233 2.6; 1 12 start: 233 2.6",
+         true, "half a megabyte kept at each shift's end, three pairs of eight spanning one"},
+        {"1 1 start: 233 1.6; 1 2 start: 233 1.6; 1 3 start: 233 1.6; 1 5 end: 239 1.7; 1 6 start: 233 1.65; "
+         "1 7 start: 233 1.65; 1 8 start: 233 1.65; 1 10 end: 239 1.75; 1 11 start: 233 1.7; 1 12 start: 233 1.7",
+         false, "a healthy run of the same shape"},
+        {"1 1 start: 233 1.6; 1 2 start: 233 1.6; 1 3 start: 233 1.6; 1 5 end: 239 2.2; 1 6 start: 233 2.1; "
+         "1 7 start: 233 2.1; 1 8 start: 233 2.1; 2 10 end: 239 1.7; 2 11 start: 233 1.6; 2 12 start: 233 1.6",
+         false, "two pairs spanning an end, too few"},
+    };
+    expectVerdicts(cases);
+    SoakRecord record;
+    record.shiftReadings = shiftReadings(cases[0].readings);
+    EXPECT_EQ(failuresOf(record), "the Lua state rose 0.50 MB across a shift's end within a program start (the "
+                                  "median of 3 pairs that span one, 0.20 MB allowed); ");
+    EXPECT_NE(formatSoakSummary(record).find("(Lua rose 0.00 a shift, the median of 8 pairs; 0.50 across a "
+                                             "shift's end, the median of 3 pairs; 0.20 allowed)"),
+              std::string::npos)
+        << formatSoakSummary(record);
+}
+
+// The heap rule counts each picture twice, as softpipe holds it; a run drawn with another
+// renderer (one the caller chose) fails in its own words, and one whose renderer was never read
+// (no frame drawn) is not failed for it.
+TEST(SoakRecord, ARunDrawnWithAnotherRendererThanSoftpipeFails)
+{
+    struct Case
+    {
+        std::set<std::string> renderers;
+        const char* failure; // "" for none
+        const char* shown;
+    };
+    const Case cases[] = {
+        {{}, "", "drawn with: not read\n"},
+        {{"softpipe"}, "", "drawn with: softpipe\n"},
+        {{"llvmpipe (LLVM 15.0.6, 256 bits)"},
+         "drawn with llvmpipe (LLVM 15.0.6, 256 bits), where the memory rules hold for softpipe; ",
+         "drawn with: llvmpipe (LLVM 15.0.6, 256 bits)\n"},
+        {{"softpipe", "AMD Radeon"}, "drawn with AMD Radeon, where the memory rules hold for softpipe; ",
+         "drawn with: AMD Radeon, softpipe\n"},
+    };
+    for (const Case& c : cases) {
+        SoakRecord record;
+        record.renderers = c.renderers;
+        EXPECT_EQ(failuresOf(record), c.failure);
+        EXPECT_NE(formatSoakSummary(record).find(c.shown), std::string::npos) << formatSoakSummary(record);
+    }
+}
+
+// Runs of a healthy game recorded at the CI's setting (16 minutes at speed 6, three shifts
+// sought back to back): the readings at each shift's start and end, in MB. Each passes as
+// recorded and fails with half a megabyte of Lua kept for each shift started in a start, with
+// half a megabyte kept for each shift ended, or with a cache growing a megabyte a game minute
+// that each start frees when it ends: what outlives no start is judged within it.
+TEST(SoakRecord, RecordedCiRunsFailWithMemoryKeptByTheShiftStartedTheShiftEndedOrTheMinute)
+{
+    struct Run
+    {
+        const char* readings;
+        const char* what;
+    };
+    const Run runs[] = {
+        {"2 0.4 start: 233.2 1.63 5.3 0.1; 2 5.5 end: 242.5 1.76 10.4 0.5; 2 6.4 start: 235.5 1.67 6.3 0.1; 2 9.6 "
+         "end: 241.9 1.72 10.1 0.4; 2 9.8 start: 235.5 1.71 6.2 0.1; 2 13.1 end: 242.7 1.81 10.4 0.4",
+         "seed 70003, three shifts started and ended in one start"},
+        {"2 0.2 start: 233.2 1.63 5.3 0.1; 2 3.8 end: 242.2 1.73 10.3 0.4; 2 3.9 start: 235.5 1.71 6.2 0.1; 4 4.5 "
+         "start: 233.2 1.59 5.3 0.1; 4 7.9 end: 242.0 1.69 10.2 0.4; 4 8.3 start: 235.4 1.63 6.3 0.1; 4 11.6 end: "
+         "242.3 1.72 10.4 0.4; 4 11.7 start: 235.5 1.73 6.2 0.1; 4 14.0 start: 235.5 1.71 6.2 0.1; 5 15.9 start: "
+         "233.3 1.62 5.3 0.1",
+         "seed 70008, the shifts over three starts"},
+        {"2 0.3 start: 233.2 1.63 5.3 0.1; 2 4.1 end: 242.4 1.76 10.3 0.5; 2 4.1 start: 235.5 1.69 6.2 0.1; 2 7.6 "
+         "end: 242.5 1.75 10.4 0.4; 2 7.8 start: 236.4 1.72 6.7 0.1; 4 8.6 start: 233.3 1.62 5.3 0.1; 4 11.8 end: "
+         "241.7 1.71 10.0 0.4; 4 11.9 start: 235.5 1.70 6.2 0.1; 4 13.5 start: 235.5 1.71 6.3 0.1; 4 15.2 start: "
+         "235.5 1.72 6.2 0.1",
+         "seed 70013, shifts started and left"},
+    };
+    enum Leak
+    {
+        None,
+        HalfAMegabyteOfLuaAShiftStarted,
+        HalfAMegabyteOfLuaAShiftEnded,
+        ACacheOfAMegabyteAMinuteFreedWithTheStart,
+    };
+    for (const Run& run : runs) {
+        for (const Leak leak : {None, HalfAMegabyteOfLuaAShiftStarted, HalfAMegabyteOfLuaAShiftEnded,
+                                ACacheOfAMegabyteAMinuteFreedWithTheStart}) {
+            SoakRecord record;
+            record.minutes = 16;
+            record.shiftReadings = shiftReadings(run.readings);
+            int started = 0, ended = 0;
+            double startSeenAt = 0;
+            for (size_t i = 0; i < record.shiftReadings.size(); ++i) {
+                SoakRecord::ShiftReading& reading = record.shiftReadings[i];
+                if (i == 0 || reading.start != record.shiftReadings[i - 1].start)
+                    started = 0, ended = 0, startSeenAt = reading.minute;
+                ++(reading.place == SoakRecord::ShiftReading::ShiftEnd ? ended : started);
+                if (leak == HalfAMegabyteOfLuaAShiftStarted)
+                    reading.luaKb += 512 * started;
+                if (leak == HalfAMegabyteOfLuaAShiftEnded)
+                    reading.luaKb += 512 * ended;
+                if (leak == ACacheOfAMegabyteAMinuteFreedWithTheStart)
+                    reading.heapKb += static_cast<long>(1024.0 * (reading.minute - startSeenAt));
+            }
+            EXPECT_EQ(!soakFailures(record).empty(), leak != None)
+                << run.what << ", leak " << leak << ": " << failuresOf(record);
+        }
+    }
 }
 
 // The reading is the allocator's bytes in use: a block handed out and kept shows in it at once,

@@ -48,10 +48,15 @@ def main():
         env['LC_ALL'] = 'C'
         # Software GL would take every core of a shared machine.
         env.setdefault('LP_NUM_THREADS', '2')
-        # Mesa's software rasteriser without a compiler: llvmpipe keeps each shader variant it
-        # compiles, steps of megabytes on the heap at moments no run repeats, which would hide a
-        # leak within a start.
-        env.setdefault('GALLIUM_DRIVER', 'softpipe')
+        # Mesa's software rasteriser without a shader compiler, whatever the caller exported: the
+        # memory rules count each picture's pixels twice (the renderer's copy and softpipe's
+        # texture, both on the heap) and take the heap between two readings at the same place
+        # as flat. llvmpipe keeps each shader variant it compiles, steps of megabytes at moments
+        # no run repeats (a healthy run exported to it failed the heap rule), and a GPU driver
+        # keeps its textures off the heap. The program fails a run drawn with anything else.
+        env['GALLIUM_DRIVER'] = 'softpipe'
+        env['LIBGL_ALWAYS_SOFTWARE'] = '1'
+        env.pop('MESA_LOADER_DRIVER_OVERRIDE', None)
         command = [os.path.abspath(args.program), '--seed', str(args.seed), '--minutes', str(args.minutes),
                    '--speed', str(args.speed)]
         if args.shifts_ended is not None:
