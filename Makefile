@@ -115,8 +115,8 @@ run-fuzzers: configure
 # The monkey plays the bundled game headless for SOAK_MINUTES of game time on a fixed frame
 # step and prints its summary; SOAK_SEED (a new one each run unless given) replays a run.
 # SOAK_SPEED (1 to 6) makes each frame move game time that many times as far: fewer frames
-# for the same minutes. `make test` holds a run of 8 minutes at speed 4 (the frames of 2
-# minutes), the sanitizer build's test run 5 minutes at speed 1.
+# for the same minutes. `make test` holds a run of 16 minutes at speed 6 ending three shifts
+# (the frames of 2.7 minutes), the sanitizer build's test run 5 minutes at speed 1.
 SOAK_MINUTES ?= 30
 SOAK_SPEED ?= 1
 SOAK_SEED ?= $(shell date +%s)

@@ -140,15 +140,15 @@ constexpr double kHeapRisePerMinuteMb = 0.01;
 // same place in the same start with none there between them; it spans one shift started and,
 // when the shift before it was played out, one ended, so growth by the shift started and growth
 // by the shift ended each show in pairs of both places. A run that plays its shifts on in one
-// start (CI's: three shifts sought back to back) has four to eight such pairs.
+// start (CI's: three shifts sought back to back) has three to eight such pairs.
 //
 // The Lua state's rise a pair allowed, judged on the median over all the pairs and on the median
 // over the pairs that span a shift's end: what is kept at each shift's end shows only in those,
 // and a run that starts shifts and leaves them (the default run) has more pairs that span none.
 // Healthy pairs rise a few tens of kilobytes either way (the state holds 1.6-1.8 MB at a shift's
-// start and at its end; both medians 0.07 at most in CI and default runs); a table growing half a
+// start and at its end; both medians 0.08 at most in CI and default runs); a table growing half a
 // megabyte a shift started, or kept at each shift's end, rises 0.5 in every pair that spans one
-// (CI runs' medians 0.52-0.58).
+// (CI runs' medians 0.50-0.59).
 constexpr double kLuaRisePerShiftMb = 0.2;
 // Pairs needed before either median of the Lua state is judged: with three or more, one pair
 // that jumped (a step taken once) is not the median.
@@ -165,9 +165,9 @@ constexpr int kImageCopiesHeld = 2;
 constexpr const char* kJudgedRenderer = "softpipe";
 // The heap's rise a game minute allowed, judged on the median over the pairs: what is left
 // beside the caches is flat from pair to pair (222.5-223.0 MB at a shift's start, 221.2-221.5 at
-// its end; CI runs' medians 0.06 at most), but for a step of a few megabytes once in some starts
-// (a cache filled once); a cache growing a megabyte a game minute, freed when its start ends,
-// reads 0.97-1.07.
+// its end; CI runs' medians 0.06 at most, default runs' 0.02-0.15), but for a step of a few
+// megabytes once in some starts (a cache filled once); a cache growing a megabyte a game minute,
+// freed when its start ends, reads 0.91-1.10.
 constexpr double kHeapRisePerMinuteWithinMb = 0.5;
 // Pairs needed before the heap is judged, as for the Lua state: the pair that holds a step taken
 // once is not the median.
