@@ -631,6 +631,8 @@ TEST_F(ApplicationOnAServerDeathTest, AFailedShareRetriedAtOnceEndsWithTheGameSh
         {"shared again five passes after the box's", 2, 5, "exit 1", false},
         {"the box in a frame, shared again as its OK returns", 2, -1, "exit 1", true},
         {"the box in a frame, shared again a pass after the box's", 2, 1, "exit 1", true},
+        {"shared again as each box's OK returns, six times, an opener that fails later", 6, -1,
+         "sleep 0.2; exit 1", false},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -724,7 +726,7 @@ TEST_F(ApplicationOnAServerDeathTest, AFailedShareRetriedAtOnceEndsWithTheGameSh
                                      shown.viewable && !shown.iconic && !window->isMinimized() &&
                                      pixel == 0x00FF00ul;
                           },
-                          {2, 30});
+                          {2, 60});
             },
             ::testing::ExitedWithCode(0), "the game reached its goal");
     }

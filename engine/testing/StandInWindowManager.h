@@ -204,14 +204,6 @@ protected:
         XSendEvent(m_display, client, False, StructureNotifyMask, &e);
         ++m_placesTold;
     }
-    // Moves the client's frame (or the client, unframed) without resizing it, and tells it so.
-    void moveFrame(Window client, int x, int y)
-    {
-        const Window frame = frameOf(client);
-        XMoveWindow(m_display, frame ? frame : client, x, y);
-        if (frame)
-            tellPlace(client);
-    }
     // Iconifies the window: unmapped with its frame first, and at once (the client's requests race
     // this), then WM_STATE iconic and _NET_WM_STATE hidden.
     void iconify(Window window)
