@@ -1,6 +1,7 @@
 // The clipboard's owner asked before SDL is, on an X server of the test's own, held by an X
 // client of the test's own that never answers or that answers as a program copied from does.
 #include "platform/sdl/SdlPlatformServices.h"
+#include "platform/sdl/X11Functions.h"
 #include "platform/sdl/XClipboardOwner.h"
 
 #include "testing/FakeClock.h"
@@ -100,12 +101,11 @@ std::unique_ptr<SdlPlatformServices> gameOn(const std::string& display, iClock& 
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
     std::unique_ptr<SdlPlatformServices> services = SdlPlatformServices::create(clock);
     SDL_Window* window = services ? SDL_CreateWindow("game", 0, 0, 16, 16, SDL_WINDOW_HIDDEN) : nullptr;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    const X11Window x11 = x11Window(window);
+    if (!x11)
         return nullptr;
     if (sdl)
-        *sdl = info.info.x11.display;
+        *sdl = x11.display;
     return services;
 }
 

@@ -1,5 +1,6 @@
 // The drag message screen's verdicts, message by message; the bare X server's window tests send
 // such messages for real.
+#include "platform/sdl/X11Functions.h"
 #include "platform/sdl/XDragMessages.h"
 
 #include "platform/sdl/XDisplayWatch.h"
@@ -117,12 +118,11 @@ protected:
         if (!startWatchedVideo())
             std::_Exit(2);
         SDL_Window* window = SDL_CreateWindow("drags", 0, 0, 100, 100, SDL_WINDOW_HIDDEN);
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        const X11Window x11 = x11Window(window);
+        if (!x11)
             std::_Exit(3);
-        display = info.info.x11.display;
-        id = info.info.x11.window;
+        display = x11.display;
+        id = x11.id;
         return window;
     }
 

@@ -1,5 +1,6 @@
 // The game's X window as the server has it, asked through SDL's connection on a server of the
 // test's own, each case in a child process: another client stands in for a window manager.
+#include "platform/sdl/X11Functions.h"
 #include "platform/sdl/XWindowRequests.h"
 
 #include <SDL2/SDL.h>
@@ -70,10 +71,7 @@ TEST_F(XWindowRequestsOnAServer, ACallOnAViewableWindowRunsOnlyWhileNothingUnmap
         Display* other = XOpenDisplay(nullptr);
         if (!other)
             failChild("no other client");
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        SDL_GetWindowWMInfo(window, &info);
-        Display* display = info.info.x11.display;
+        Display* display = x11Window(window).display;
         std::atomic<bool> unmapped{false};
         bool stayedViewable = false;
         std::thread unmapper;

@@ -3,6 +3,7 @@
 #include "platform/sdl/XWindowWait.h"
 
 #include "platform/QuitSignals.h"
+#include "platform/sdl/X11Functions.h"
 #include "testing/FakeClock.h"
 
 #include <SDL2/SDL.h>
@@ -80,28 +81,23 @@ Bool isUnmapOf(Display* /*display*/, XEvent* event, XPointer window)
     return event->type == UnmapNotify && event->xunmap.window == *reinterpret_cast<Window*>(window);
 }
 
-// In the child: the wait on a window, with a window manager that never maps it.
-void waitWithAManager(SDL_Window* window, Window id, AwaitedWindowEvent awaited, uint64_t bound)
+// In the child: what starts SDL's wait for an event never made: the window shown under a window
+// manager that takes the map requests and never maps it, or SDL's own wait for an unmap of a window
+// never unmapped.
+std::function<void()> callNeverAnswered(SDL_Window* window, Window id, AwaitedWindowEvent awaited)
 {
     Display* manager = XOpenDisplay(nullptr);
     if (!manager)
         failChild("no window manager");
     XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
     XSync(manager, False);
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    SDL_GetWindowWMInfo(window, &info);
-    Display* display = info.info.x11.display;
-    // SDL's own wait for an unmap, of a window never unmapped.
-    const auto waitForUnmap = [display, &id] {
+    if (awaited == AwaitedWindowEvent::Map)
+        return [window] { SDL_ShowWindow(window); };
+    Display* display = x11Window(window).display;
+    return [display, id]() mutable {
         XEvent event;
         XIfEvent(display, &event, &isUnmapOf, reinterpret_cast<XPointer>(&id));
     };
-    if (awaited == AwaitedWindowEvent::Map)
-        waitForAnEventNeverMade(
-            window, awaited, [window] { SDL_ShowWindow(window); }, bound);
-    else
-        waitForAnEventNeverMade(window, awaited, waitForUnmap, bound);
 }
 
 // A wait that never ends by itself holds up the start (nothing on the screen) or the game's end
@@ -124,7 +120,7 @@ TEST_F(XWindowWaitOnAServer, AWaitForAnEventNeverMadeEndsAtItsBound)
         expectChildPasses([&] {
             Window id = 0;
             SDL_Window* window = openWindow(id);
-            waitWithAManager(window, id, c.awaited, c.bound);
+            waitForAnEventNeverMade(window, c.awaited, callNeverAnswered(window, id, c.awaited), c.bound);
             std::_Exit(0);
         });
     }
@@ -147,19 +143,7 @@ TEST_F(XWindowWaitOnAServer, AQuitSignalEndsAWaitForAnEventNeverMade)
         expectChildPasses([&] {
             Window id = 0;
             SDL_Window* window = openWindow(id);
-            Display* manager = XOpenDisplay(nullptr);
-            if (!manager)
-                failChild("no window manager");
-            XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
-            XSync(manager, False);
-            SDL_SysWMinfo info;
-            SDL_VERSION(&info.version);
-            SDL_GetWindowWMInfo(window, &info);
-            Display* display = info.info.x11.display;
-            const auto waitForUnmap = [&] {
-                XEvent event;
-                XIfEvent(display, &event, &isUnmapOf, reinterpret_cast<XPointer>(&id));
-            };
+            const std::function<void()> call = callNeverAnswered(window, id, c.awaited);
             // A clock that never reaches the bound.
             Testing::SharedFakeClock clock;
             QuitSignalScope quitSignals;
@@ -176,11 +160,7 @@ TEST_F(XWindowWaitOnAServer, AQuitSignalEndsAWaitForAnEventNeverMade)
                 if (!ended)
                     failChild("the wait went on 30 s after a quit signal");
             });
-            if (c.awaited == AwaitedWindowEvent::Map)
-                runWindowWait(
-                    window, c.awaited, [window] { SDL_ShowWindow(window); }, clock);
-            else
-                runWindowWait(window, c.awaited, waitForUnmap, clock);
+            runWindowWait(window, c.awaited, call, clock);
             ended = true;
             signal.join();
             if (lastWindowWaitEnd(c.awaited) != WindowWaitEnd::QuitSignal)
@@ -194,10 +174,7 @@ TEST_F(XWindowWaitOnAServer, AQuitSignalEndsAWaitForAnEventNeverMade)
 // before the wait, then SDL's wait for its unmap. Fails when the wait did not end on it.
 void waitOnAWindowDestroyedBefore(SDL_Window* window, Window id)
 {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    SDL_GetWindowWMInfo(window, &info);
-    Display* display = info.info.x11.display;
+    Display* display = x11Window(window).display;
     Display* other = XOpenDisplay(nullptr);
     if (!other)
         failChild("no other client");
