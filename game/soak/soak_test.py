@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Tests of soak.py's choice of GL driver: the memory rules hold for Mesa's softpipe, so a run is
 drawn with it whatever driver the caller exported, first as a stand-in for the program sees its
-environment, then as the soak program itself reports what it drew with.
+environment, then as the soak program itself reports what it drew with. And of what a short run
+of the program reads where a shift ends, which the memory rules pair with the next shift's end.
 Usage: soak_test.py --program PATH (the soak program; run by CTest)"""
 import argparse
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -83,6 +85,19 @@ class SoakDriverTest(unittest.TestCase):
         self.assertIn('\n  drawn with: softpipe\n', out)
         self.assertIn('\nsoak: PASSED\n', out)
         self.assertEqual(status, 0, out)
+
+    def test_a_run_reads_what_the_start_holds_at_each_shift_s_end(self):
+        # Seed 1 plays its first shift to the day-end screen by minute 4.0 of 6.
+        status, out = run_soak(PROGRAM, {}, self.root, '--minutes', '6', '--speed', '6', '--shifts-ended', '1')
+        self.assertEqual(status, 0, out)
+        shifts = re.search(r'\n  shifts started: (\d+), ended: (\d+),', out)
+        readings = re.search(r"\n  memory at each shift's start and end \([^\n]*?\)\):(.*)\n", out)
+        self.assertTrue(shifts and readings, 'no shifts or readings in the summary:\n' + out)
+        ended = int(shifts.group(2))
+        self.assertGreaterEqual(ended, 1, 'the run ended no shift, so nothing was read at an end:\n' + out)
+        places = re.findall(r' \d+ [\d.]+ (start|end): ', readings.group(1))
+        # Each day-end screen is read in the frame after it shows, before the monkey can leave it.
+        self.assertEqual(places.count('end'), ended, out)
 
 
 if __name__ == '__main__':
