@@ -81,7 +81,7 @@ bool WindowShowState::isRestoreUnanswered(uint64_t now, bool seenMinimized) cons
     if (!m_restoreAskedAt || now - *m_restoreAskedAt >= RestoreWaitMs)
         return false;
     // A window manager may say the window is restored before it maps it again.
-    return m_restoreOnLanding || m_restoreWhenOff || seenMinimized || !m_exposed;
+    return m_restoreOnLanding || seenMinimized || !m_exposed;
 }
 
 WindowShowState::Restore WindowShowState::restoreStage(uint64_t now, bool seenMinimized) const
