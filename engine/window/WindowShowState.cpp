@@ -9,6 +9,7 @@ void WindowShowState::askMinimize(bool seenMinimized)
 {
     m_minimizeAsked = !seenMinimized;
     m_restoreOnLanding = false;
+    m_restoreWhenOff = false;
     m_restoreAskedAt.reset();
 }
 
@@ -19,12 +20,18 @@ bool WindowShowState::askRestore(uint64_t now, bool seenMinimized)
     return seenMinimized;
 }
 
-bool WindowShowState::minimizeLanded()
+WindowShowState::Landing WindowShowState::minimizeLanded(uint64_t now, const std::function<bool()>& shownStill)
 {
     m_minimizeAsked = false;
-    const bool restoreNow = m_restoreOnLanding;
+    const bool restore = m_restoreOnLanding;
     m_restoreOnLanding = false;
-    return restoreNow;
+    if (!restore)
+        return Landing::Minimized;
+    if (!shownStill())
+        return Landing::RestoreNow;
+    m_restoreWhenOff = true;
+    m_landedAt = now;
+    return Landing::RestoreOnceOff;
 }
 
 void WindowShowState::hidden()
@@ -126,6 +133,11 @@ WindowShowState::Action WindowShowState::afterEvents(uint64_t now, bool fullscre
     Action action;
     action.shownAgain = m_shownAgain;
     m_shownAgain = false;
+    if (m_restoreWhenOff && (now - m_landedAt >= FullscreenGraceMs || !readings.isViewable())) {
+        m_restoreWhenOff = false;
+        action.kind = Action::Restore;
+        return action;
+    }
     if (m_cover && !fullscreen) {
         // Full screen left while the window was off the screen: its border comes back once it
         // shows (SDL would wait for it without end).

@@ -109,6 +109,9 @@ public:
             LeaveOffDisplay,
             // The window manager showed the windowed game full screen again: it is told windowed.
             TellWindowed,
+            // The restore asked while the game's minimize was on its way is made now: the window
+            // went off the screen after the window manager said it was minimized.
+            Restore,
         };
         Kind kind = None;
         int x = 0;
@@ -124,9 +127,23 @@ public:
     // window it has not seen minimized: one asked before the game's own minimize lands waits for
     // it (minimizeLanded).
     bool askRestore(uint64_t now, bool seenMinimized);
-    // SDL says the window system minimized the window; answers whether a restore asked meanwhile
-    // is to be made now, in which case the game does not take itself for minimized.
-    bool minimizeLanded();
+    // What a minimize that lands leaves to do.
+    enum class Landing
+    {
+        // Nothing: the game is minimized.
+        Minimized,
+        // The restore asked meanwhile is made now; the game does not take itself for minimized.
+        RestoreNow,
+        // As much, but the restore is made by afterEvents once the server has the window off the
+        // screen (or once the grace time is over, for a manager that keeps minimized windows
+        // mapped): a window manager may say the window is minimized before it unmaps it, and a
+        // map asked of the window still shown does nothing; the unmap that follows would leave
+        // it iconified for good.
+        RestoreOnceOff,
+    };
+    // SDL says the window system minimized the window; shownStill, asked only when a restore
+    // waits, whether the server still shows it.
+    Landing minimizeLanded(uint64_t now, const std::function<bool()>& shownStill);
 
     // What SDL tells of the window on the server.
     void hidden();
@@ -191,6 +208,9 @@ private:
     // made as it lands.
     bool m_minimizeAsked = false;
     bool m_restoreOnLanding = false;
+    // A restore to make once the window is off the screen, and when the minimize landed.
+    bool m_restoreWhenOff = false;
+    uint64_t m_landedAt = 0;
     // The restore followed: when it was asked.
     std::optional<uint64_t> m_restoreAskedAt;
     // Whether the server exposed the window since it last went off the screen, when it was last

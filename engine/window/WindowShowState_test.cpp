@@ -15,14 +15,45 @@ using Restore = WindowShowState::Restore;
 // Plays the steps: 'M' a minimize asked, 'R' a restore asked, then as the window system tells them
 // 'm' minimized, 'h' hidden, 'e' exposed, 'v' moved or resized; 's' a frame swapped where the window
 // stands as shown, 'o' one swapped where it does not yet (a full-screen window not over its
-// display); 'w' 100 ms pass, 'W' a second. SDL has the window minimized from 'm' to 'e'. Answers
-// what it did: 'N' for a restore asked to be made now, 'L' for one made as the minimize landed.
-struct Player
+// display); 'w' 100 ms pass, 'W' a second, 'f' a frame's 16 ms. SDL has the window minimized from
+// 'm' to 'e'. A window manager may say the window minimized before it unmaps it: 'n' the minimize
+// lands with the server still showing the window, 'u' the unmap that follows (SDL tells nothing
+// of it), 'k' the word of a manager that keeps minimized windows mapped; 'l' a look after the
+// frame's events. Answers what it did: 'N' for a restore asked to be
+// made now, 'L' for one made as the minimize landed, 'O' for one made by a look; a restore made
+// between 'n' and 'u' maps a window still shown, which does nothing: it is lost.
+struct Player : WindowShowState::iReadings
 {
     WindowShowState state;
     uint64_t now = 1000;
     bool seenMinimized = false;
     std::string made;
+    // The server shows the window; an unmap it was told of is on its way.
+    bool serverShows = true;
+    bool unmapComing = false;
+    bool restoreLost = false;
+
+    WindowShowState::Placement placement() override { return {}; }
+    bool isViewable() override { return serverShows; }
+    bool managerHoldsFullscreen() override { return false; }
+
+    void restoreMade(char how)
+    {
+        made += how;
+        restoreLost = restoreLost || unmapComing;
+    }
+    void landed(bool shownStill, bool unmapping)
+    {
+        seenMinimized = true;
+        serverShows = shownStill;
+        unmapComing = unmapping;
+        if (state.minimizeLanded(now, [this] { return serverShows; }) ==
+            WindowShowState::Landing::RestoreNow) {
+            restoreMade('L');
+            seenMinimized = false;
+        }
+        state.hidden();
+    }
 
     void play(const char* steps)
     {
@@ -33,21 +64,31 @@ struct Player
                 break;
             case 'R':
                 if (state.askRestore(now, seenMinimized))
-                    made += 'N';
+                    restoreMade('N');
                 break;
             case 'm':
-                seenMinimized = true;
-                if (state.minimizeLanded()) {
-                    made += 'L';
-                    seenMinimized = false;
-                }
-                state.hidden();
+                landed(false, false);
+                break;
+            case 'n':
+                landed(true, true);
+                break;
+            case 'k':
+                landed(true, false);
+                break;
+            case 'u':
+                serverShows = false;
+                unmapComing = false;
+                break;
+            case 'l':
+                if (state.afterEvents(now, true, *this).kind == WindowShowState::Action::Restore)
+                    restoreMade('O');
                 break;
             case 'h':
                 state.hidden();
                 break;
             case 'e':
                 seenMinimized = false;
+                serverShows = true;
                 state.exposed(now);
                 break;
             case 'v':
@@ -62,6 +103,9 @@ struct Player
                 break;
             case 'W':
                 now += 1000;
+                break;
+            case 'f':
+                now += 16;
                 break;
             default:
                 ADD_FAILURE() << "no step " << *step;
@@ -135,6 +179,43 @@ TEST(WindowShowState, ARestoreIsFollowedUntilTheWindowIsDrawnAgainOrItsBoundIsPa
     }
 }
 
+// A restore asked before the game's minimize landed is made once the server has the window off
+// the screen: a window manager that says the window is minimized before it unmaps it would take a
+// map made at its word for one of a window still shown, and unmap it for good. Whatever the order
+// of the word and the unmap, the window ends shown; a manager that keeps minimized windows mapped
+// has the restore after the grace time.
+TEST(WindowShowState, ARestoreAskedBeforeTheMinimizeLandedIsMadeOnceTheWindowIsOffTheScreen)
+{
+    struct Case
+    {
+        const char* name;
+        const char* steps;
+        Restore restore;
+        const char* made;
+    };
+    const Case cases[] = {
+        {"unmapped before the word", "sMRmlfess", Restore::AskServer, "L"},
+        {"the word before the unmap", "sMRnlflulfess", Restore::AskServer, "O"},
+        {"unmapped within the frame of the word", "sMRnulfess", Restore::AskServer, "O"},
+        // Share, the failure's box after the restore, OK, Share again within 16 ms: the box's
+        // going exposed the window again, and the second minimize meets that restore still drawing.
+        {"a share retried while the last box's restore is on its way", "sMRmfessfefMfRnlflulfess",
+         Restore::AskServer, "LO"},
+        {"the word, the unmap not yet seen, just short of the grace time", "sMRnlwwwwwwwwwl",
+         Restore::Unanswered, ""},
+        {"a manager that keeps minimized windows mapped, at the grace time", "sMRklWl", Restore::Unanswered, "O"},
+        {"a minimize asked again while the restore waits for the unmap", "sMRnMulWl", Restore::Done, ""},
+    };
+    for (const Case& c : cases) {
+        Player player;
+        player.play(c.steps);
+        EXPECT_STREQ(nameOf(player.restore()), nameOf(c.restore)) << c.name << " (" << c.steps << ")";
+        EXPECT_EQ(player.made, c.made) << c.name << " (" << c.steps << ")";
+        EXPECT_FALSE(player.restoreLost) << c.name << ": a restore was made of the window still shown ("
+                                         << c.steps << ")";
+    }
+}
+
 // Once a restore is past its bound the window's own exposures cost no look at where it stands:
 // the game swaps frames without asking the server.
 TEST(WindowShowState, FramesAfterARestorePastItsBoundAskNothing)
@@ -202,6 +283,8 @@ char letterOf(WindowShowState::Action::Kind kind)
         return 'U';
     case WindowShowState::Action::TellWindowed:
         return 'T';
+    case WindowShowState::Action::Restore:
+        return 'R';
     }
     return '?';
 }

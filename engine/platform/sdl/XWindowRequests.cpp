@@ -43,6 +43,14 @@ bool isWindowViewable(SDL_Window* window)
     return !onX || (read && attributes.map_state == IsViewable);
 }
 
+bool isWindowViewableOnX(SDL_Window* window)
+{
+    XWindowAttributes attributes;
+    bool onX = false;
+    const bool read = readWindowAttributes(window, attributes, onX);
+    return onX && read && attributes.map_state == IsViewable;
+}
+
 bool runWhileViewable(SDL_Window* window, const std::function<void()>& call)
 {
     const X11Window x = x11Window(window);

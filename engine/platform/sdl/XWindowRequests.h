@@ -13,6 +13,8 @@ namespace Ovra {
 // Whether the window shows on the screen, as the server has it; true off SDL's x11 driver. SDL
 // changing a shown window's border waits, with no bound, until the server says it is viewable.
 bool isWindowViewable(SDL_Window* window);
+// The same, false off SDL's x11 driver: whether the server still shows it.
+bool isWindowViewableOnX(SDL_Window* window);
 
 // Runs call, a call of SDL that waits without end until the window is viewable (a border change
 // or restore of a window SDL takes for shown), only if the window is viewable, with the server

@@ -339,6 +339,9 @@ void SdlGameWindow::carryOut(const WindowShowState::Action& action)
         debugLog("SdlGameWindow", "the window manager showed the window full screen again; leaving it");
         askFullscreenState(m_window, false);
         return;
+    case WindowShowState::Action::Restore:
+        restoreWindow();
+        return;
     }
 }
 
@@ -464,11 +467,19 @@ void SdlGameWindow::applyStep(const WindowStep& step)
         requestClose();
         return;
     case WindowStep::Minimized:
-        if (m_show.minimizeLanded() && m_window) {
+        // Read of the server only when a restore waits: a window manager may say the window is
+        // minimized before it unmaps it.
+        switch (m_window ? m_show.minimizeLanded(m_clock->now(), [this] { return isWindowViewableOnX(m_window); })
+                         : WindowShowState::Landing::Minimized) {
+        case WindowShowState::Landing::Minimized:
+            onSystemMinimized();
+            return;
+        case WindowShowState::Landing::RestoreNow:
             restoreWindow();
             return;
+        case WindowShowState::Landing::RestoreOnceOff:
+            return;
         }
-        onSystemMinimized();
         return;
     case WindowStep::Restored:
         onSystemRestored();
