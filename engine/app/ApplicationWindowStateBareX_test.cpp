@@ -297,10 +297,11 @@ protected:
             [&](RecordingApp& running, Window id, Display* probe) {
                 const ShownPlace place = shownPlace(probe, id);
                 const bool shown = running.getWindow()->isShownFullscreen();
-                noteSeen("viewable %d at %d,%d, %dx%d, shown full screen %d, left the display %d times; the "
-                         "manager carried out %d requests, holds %d, told %d places",
-                         place.viewable, place.x, place.y, place.width, place.height, shown, stays.left,
-                         manager.requestsCarriedOut(), manager.holdsRequests(), manager.placesTold());
+                noteSeen("viewable %d at %d,%d, %dx%d, shown full screen %d, minimized %d, left the display %d "
+                         "times; the manager carried out %d requests, holds %d, told %d places, iconified %d times",
+                         place.viewable, place.x, place.y, place.width, place.height, shown,
+                         running.getWindow()->isMinimized(), stays.left, manager.requestsCarriedOut(),
+                         manager.holdsRequests(), manager.placesTold(), manager.iconified());
                 return stays.judge(coversDisplay(probe, place) && shown, manager, steadyClock().now());
             },
             goalSeconds);

@@ -193,11 +193,10 @@ WindowShowState::Action WindowShowState::judgeCover(uint64_t now, const Placemen
     if (place.x == 0 && place.y == 0)
         return {};
     // One move is asked at a time, and judged once the window manager has answered it: a window
-    // that still stands where it stood as it was asked is waited for (a late answer would make a
-    // second move from a stale place, and the window jump between places off the display), until
-    // the wait is past and the place is taken for the answer.
+    // that still stands where it stood as it was asked is waited for, until the wait is past.
     const std::pair<int, int> at(place.x, place.y);
-    if (cover.placeAtAsk == at && now - cover.askedAt < CoverMoveWaitMs) {
+    const bool answered = cover.placeAtAsk != at;
+    if (!answered && now - cover.askedAt < CoverMoveWaitMs) {
         judgeLater(now);
         return {};
     }
@@ -207,12 +206,17 @@ WindowShowState::Action WindowShowState::judgeCover(uint64_t now, const Placemen
         cover.leftOffDisplay = true;
         return {Action::LeaveOffDisplay, place.x, place.y};
     }
-    // Asked from the place the last ask put it: a window manager that keeps the window by as much
-    // off the place asked (its title bar) puts it on the corner.
     ++cover.moves;
-    cover.askedX -= place.x;
-    cover.askedY -= place.y;
-    cover.placeAtAsk = at;
+    // A window moved since the ask is asked from the place that ask put it: a window manager that
+    // keeps the window by as much off the place asked (its title bar) puts it on the corner. One
+    // that has not moved is asked for the same place again: a manager answering later than the
+    // wait carries out every ask in the end, and asks made from a place it had not answered yet
+    // would add up and leave the window as far off the other way.
+    if (answered) {
+        cover.askedX -= place.x;
+        cover.askedY -= place.y;
+        cover.placeAtAsk = at;
+    }
     cover.askedAt = now;
     judgeLater(now);
     return {Action::Move, cover.askedX, cover.askedY};

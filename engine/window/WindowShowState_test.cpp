@@ -479,6 +479,9 @@ TEST(WindowShowState, ACoveringWindowIsHeldAtTheDisplaysCornerUnderAnyWindowMana
         {"windowed elsewhere, framed late, telling", 42, 79, false, 2, 29, 1500, true, false, 2, true},
         {"windowed elsewhere, framed late, not telling", 42, 79, false, 2, 29, 1500, false, false, 2, true},
         {"windowed elsewhere, framed later still, not telling", 42, 79, false, 2, 29, 2500, false, false, 2, true},
+        {"windowed elsewhere, framed past the move's wait, telling", 42, 79, false, 2, 29, 4500, true, false, 4, true},
+        {"windowed elsewhere, framed past the move's wait, not telling", 42, 79, false, 2, 29, 4500, false, false, 4,
+         true},
         {"a manager that keeps the window where it is", 0, 20, true, 0, 0, 0, true, true, 1 + 4, false},
     };
     for (const Case& c : cases) {
