@@ -8,6 +8,7 @@ import ctypes.util
 import os
 import re
 import resource
+import select
 import shutil
 import signal
 import socket
@@ -428,6 +429,42 @@ class FirstRunTest(unittest.TestCase):
         self.assertTrue(number, 'Xvfb gave no display number')
         return server, number
 
+    def kill_keeping_number(self, server, number):
+        """Kills the server and keeps its display number from every other server until the case
+        ends. A game still on its way to the display would otherwise reach the next server given
+        that number, another test's, and live on there: on one that another test holds grabbed
+        it waits for its first answer for ever. The name a server listens on first is held,
+        bound and never listening: a game that looks for the display is refused at once, and a
+        server that would take the number (-displayfd or given it) cannot listen on it."""
+        server.kill()
+        server.wait()
+        holder = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            holder.bind('\0/tmp/.X11-unix/X' + number)
+        except OSError as error:
+            holder.close()
+            self.fail('another X server took display :%s as its own ended (%s)' % (number, error))
+        self.addCleanup(holder.close)
+
+    def test_a_killed_servers_number_is_kept_from_other_servers(self):
+        # A server asking for the very number must be refused; one that took it would be where a
+        # game that started before the kill arrives.
+        server, number = self.start_xvfb()
+        self.kill_keeping_number(server, number)
+        read, write = os.pipe()
+        second = subprocess.Popen(['Xvfb', ':' + number, '-displayfd', str(write), '-screen', '0',
+                                   '320x200x24', '-nolisten', 'tcp'], pass_fds=(write,),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        self.addCleanup(second.wait)
+        self.addCleanup(second.kill)
+        with os.fdopen(read) as numbers:
+            # The server writes its number once it listens, or ends and closes the pipe.
+            ready, _, _ = select.select([numbers], [], [], 60)
+            self.assertTrue(ready, 'the second server neither listened nor ended within 60 s')
+            taken = numbers.readline().strip()
+        self.assertEqual(taken, '', 'a second server took display :%s' % number)
+
     def test_a_lost_display_saves_and_ends_with_one_line(self):
         # Xlib's own handling of a server gone away is exit(1) in the middle of a frame: nothing
         # saved, the settings left saying the last session did not end in order, and at times an
@@ -539,7 +576,7 @@ class FirstRunTest(unittest.TestCase):
         def kill_after(delay):
             def end(server, env, game):
                 time.sleep(delay)
-                server.kill()
+                self.kill_keeping_number(server, env['DISPLAY'][1:])
             return end
 
         for delay in (0.1, 0.2, 0.35, 0.5, 1.0, 1.75, 2.5):
