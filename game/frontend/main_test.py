@@ -8,6 +8,7 @@ import ctypes.util
 import os
 import re
 import resource
+import select
 import shutil
 import signal
 import socket
@@ -410,23 +411,76 @@ class FirstRunTest(unittest.TestCase):
         finally:
             self.stop(first)
 
+    def hold_display_number(self):
+        """A display number no other server can take while the case runs; answers it.
+
+        Every server listens first on the number's abstract socket, and one that cannot gives
+        the number up: held here, bound and never listening, it is this case's alone. A server
+        of the case's own then listens on the socket file only, which outlives it refusing
+        connections. A game still on its way to a server the case has ended is refused there;
+        had the number gone to the next server, another test's, the game would live on that
+        one, and on one held grabbed wait for its first answer for ever."""
+        for number in range(600, 1000):
+            holder = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            try:
+                holder.bind('\0/tmp/.X11-unix/X%d' % number)
+            except OSError:
+                holder.close()
+                continue
+            # A server that listens on the socket file alone may hold the number all the same.
+            probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            try:
+                probe.connect('/tmp/.X11-unix/X%d' % number)
+                taken = True
+            except OSError:
+                taken = False
+            finally:
+                probe.close()
+            if taken:
+                holder.close()
+                continue
+            self.addCleanup(holder.close)
+            return str(number)
+        self.fail('no display number between :600 and :999 was free')
+
     def start_xvfb(self):
-        """An X server of this test's own, on a display number it picks; answers it and its number."""
+        """An X server of this test's own, on a display number kept for the case; answers it and
+        its number."""
         if shutil.which('Xvfb') is None:
             if os.environ.get('CI'):
                 self.fail('Xvfb is missing; scripts/setup-deps installs it (package xvfb)')
             self.skipTest('*** Xvfb is missing (apt-get install xvfb): the lost display test did NOT run ***')
-        read, write = os.pipe()
-        server = subprocess.Popen(['Xvfb', '-displayfd', str(write), '-screen', '0', '1024x768x24',
-                                   '-nolisten', 'tcp'], pass_fds=(write,),
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as numbers:
-            number = numbers.readline().strip()
-        self.addCleanup(server.wait)
-        self.addCleanup(server.kill)
+        server, number = self.start_server_on(self.hold_display_number(), '1024x768x24')
         self.assertTrue(number, 'Xvfb gave no display number')
         return server, number
+
+    def start_server_on(self, number, screen, listen=('-nolisten', 'local')):
+        """Xvfb on the display number given, by default on its socket file alone; answers it and
+        the number it wrote once it listens, empty when it ended first."""
+        read, write = os.pipe()
+        server = subprocess.Popen(['Xvfb', ':' + number, '-displayfd', str(write), '-screen', '0',
+                                   screen, '-nolisten', 'tcp', *listen],
+                                  pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        os.close(write)
+        self.addCleanup(server.wait)
+        self.addCleanup(server.kill)
+        with os.fdopen(read) as numbers:
+            # The number comes once the server listens; a server that cannot closes the pipe.
+            ready, _, _ = select.select([numbers], [], [], 60)
+            self.assertTrue(ready, 'Xvfb neither listened nor ended within 60 s')
+            written = numbers.readline().strip()
+        return server, written
+
+    def test_an_ended_servers_number_stays_the_cases_own(self):
+        # The game of a lost display case may reach for the display after the case ended the
+        # server: a server asking for the very number then, as any other test starts one, must
+        # be refused.
+        server, number = self.start_xvfb()
+        server.kill()
+        server.wait()
+        _, taken = self.start_server_on(number, '320x200x24', listen=())
+        self.assertEqual(taken, '', 'a second server took display :%s' % number)
 
     def test_a_lost_display_saves_and_ends_with_one_line(self):
         # Xlib's own handling of a server gone away is exit(1) in the middle of a frame: nothing
