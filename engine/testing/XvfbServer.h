@@ -1,15 +1,19 @@
-// An X server of a test's own: Xvfb on a display number it picks itself (-displayfd), for the
-// cases the offscreen driver cannot show (no window manager, a server that goes away).
+// An X server of a test's own: Xvfb on a display number the test holds for as long as the object
+// lives, for the cases the offscreen driver cannot show (no window manager, a server that goes
+// away).
 #pragma once
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -42,7 +46,12 @@ public:
     XvfbServer() = default;
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
-    ~XvfbServer() { kill(SIGTERM); }
+    ~XvfbServer()
+    {
+        kill(SIGTERM);
+        if (m_holder >= 0)
+            ::close(m_holder);
+    }
 
     bool start(const std::string& binary, const char* screen, std::string& error)
     {
@@ -51,12 +60,21 @@ public:
             error = "no pipe";
             return false;
         }
+        std::string held;
+        if (!holdDisplayNumber(held)) {
+            ::close(channel[0]);
+            ::close(channel[1]);
+            error = "no display number between :600 and :999 was free";
+            return false;
+        }
         const std::string fd = std::to_string(channel[1]);
         // -noreset: a server resets as its last client goes, and refuses connections while it
         // does; SDL's start connects, disconnects and connects again, and a loaded machine's reset
         // is slow enough to be met there ("no window").
-        std::vector<std::string> args = {binary, "-displayfd", fd,    "-screen", "0",
-                                         screen, "-nolisten",  "tcp", "-noreset"};
+        // On the socket file alone: the number's abstract socket is the test's.
+        std::vector<std::string> args = {binary,     ":" + held, "-displayfd", fd,      "-screen",
+                                         "0",        screen,     "-nolisten",  "tcp",   "-nolisten",
+                                         "local",    "-noreset"};
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
@@ -105,7 +123,52 @@ public:
     std::string display;
 
 private:
+    // Every server listens first on its number's abstract socket and gives up a number whose
+    // socket it cannot bind: bound here and never listening, the number is this object's, before
+    // its server starts and after it ended. A client still on its way to a server the test ended
+    // (a game that lost its display starts its box program) is refused, where the number taken
+    // by another test's next server would put its windows on that server: a window there steals
+    // the focus of that test's game, and a server held grabbed never answers it.
+    bool holdDisplayNumber(std::string& number)
+    {
+        if (m_holder >= 0)
+            ::close(m_holder);
+        m_holder = -1;
+        for (int each = 600; each < 1000; ++each) {
+            const int holder = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (holder < 0)
+                return false;
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::string name = "/tmp/.X11-unix/X" + std::to_string(each);
+            std::memcpy(address.sun_path + 1, name.data(), name.size());
+            const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+            if (::bind(holder, reinterpret_cast<sockaddr*>(&address), length) != 0 || listensOnFile(name)) {
+                ::close(holder);
+                continue;
+            }
+            m_holder = holder;
+            number = std::to_string(each);
+            return true;
+        }
+        return false;
+    }
+    // A server started with its abstract socket off listens on the file alone.
+    static bool listensOnFile(const std::string& path)
+    {
+        const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (probe < 0)
+            return true;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.data(), path.size());
+        const bool listens = ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(probe);
+        return listens;
+    }
+
     pid_t m_pid = 0;
+    int m_holder = -1;
 };
 
 } // namespace Ovra::testing
