@@ -595,19 +595,12 @@ private:
     std::atomic<int> m_answered{0};
 };
 
-// Share, OK on the failure's box, Share again at once, over the full-screen game under a window
-// manager that grants full screen, iconifies the window for the share and gives the focus to the
-// box and back (as a desktop's does), the opener failing each time. The second share's minimize
-// meets the restore the first one's box followed, still on its way; whatever their order, the game
-// ends shown after its last box: viewable, not iconic, not minimized, drawn again, and no box is
-// told over the game hidden. A retry within 50 ms of the OK left the game minimized for good, once
-// with the next box shown over nothing.
-TEST_F(ApplicationOnAServerDeathTest, AFailedShareRetriedAtOnceEndsWithTheGameShownAfterItsBox)
+// Share, OK on the failure's box, Share again, the opener failing each time, over the full-screen
+// game under a window manager that grants full screen, iconifies the window for the share and
+// gives the focus to the box and back (as a desktop's does).
+class ShareRetriedDeathTest : public ApplicationOnAServerDeathTest
 {
-    writeManifest(".",
-                  "return { { name = 'SettingsManager' }, { name = 'GameTree' }, { name = 'TaskManager' },"
-                  "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true },"
-                  "         { name = 'Renderer' } }");
+protected:
     struct Case
     {
         const char* name;
@@ -621,6 +614,129 @@ TEST_F(ApplicationOnAServerDeathTest, AFailedShareRetriedAtOnceEndsWithTheGameSh
         // The window manager puts the box in a frame of its own.
         bool boxInFrame;
     };
+    struct Manager
+    {
+        // It marks the window iconic before it unmaps it (StandInWindowManager::marksBeforeUnmapping).
+        bool marksFirst;
+        // The least time each row's goal gets.
+        int goalSeconds;
+    };
+
+    // Each row in a child of its own: the game ends shown after its last box (viewable, not
+    // iconic, not minimized, drawn again), and no box is told over the game hidden.
+    template <std::size_t N>
+    void playRetries(const Case (&cases)[N], const Manager& how)
+    {
+        writeManifest(".",
+                      "return { { name = 'SettingsManager' }, { name = 'GameTree' }, { name = 'TaskManager' },"
+                      "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true },"
+                      "         { name = 'Renderer' } }");
+        int index = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string name = "retried" + std::to_string(++index);
+            const std::string dataHome = m_dataHome / name;
+            m_temp->write(name + "/xdg-open", std::string("#!/bin/sh\n") + c.opener + "\n");
+            ::chmod((*m_temp / (name + "/xdg-open")).c_str(), 0700);
+            EXPECT_EXIT(
+                {
+                    useServer();
+                    useDataHome(dataHome);
+                    usePathFirst(*m_temp / name);
+                    // Chosen anew, on the test's server: the real box.
+                    setPlatformServices(nullptr);
+                    IconifyingWindowManager manager;
+                    manager.grantFullscreen();
+                    if (c.boxInFrame)
+                        manager.frameBoxes();
+                    if (how.marksFirst)
+                        manager.marksBeforeUnmapping();
+                    if (!manager.start())
+                        std::_Exit(6);
+                    BoxAnswerer player;
+                    // Blue until the last box went, green after: what the server shows green was drawn
+                    // since.
+                    const Color blue(1.0f, 0.0f, 0.0f, 1.0f);
+                    const Color green(1.0f, 0.0f, 1.0f, 0.0f);
+                    int shares = 0;
+                    int told = 0;
+                    int lastPass = 0;
+                    int boxPass = 0;
+                    uint64_t lastBoxAt = 0;
+                    std::function<void(GameWindow*, Display*, Window)> share;
+                    share = [&](GameWindow* window, Display* probe, Window game) {
+                        ++shares;
+                        player.startLooking();
+                        const int result = shellOpen(
+                            window, "https://example.com/", "", "", [&, window, probe, game](const utf8string&) {
+                                ++told;
+                                const WindowShown shown = windowShown(probe, game);
+                                if (!shown.viewable || shown.iconic) {
+                                    std::fprintf(stderr,
+                                                 "box %d told over the game hidden: viewable %d, iconic %d\n",
+                                                 told, shown.viewable, shown.iconic);
+                                    std::_Exit(3);
+                                }
+                                const int answer =
+                                    showMessageBox("Sharing did not work", "Sharing", MessageBoxOk);
+                                if (answer != MessageBoxResultOk) {
+                                    std::fprintf(stderr, "box %d answered %d\n", told, answer);
+                                    std::_Exit(5);
+                                }
+                                lastBoxAt = steadyClock().now();
+                                boxPass = lastPass + 1;
+                                if (shares < c.shares && c.retryAfterPasses < 0)
+                                    share(window, probe, game);
+                            });
+                        if (!shellOpenSucceeded(result))
+                            std::_Exit(4);
+                    };
+                    runToGoal("end shown and drawn after its last box", AfterGoal::Exit,
+                              [&](const GamePass& pass) {
+                                  lastPass = pass.number;
+                                  GameWindow* window = pass.game.getWindow().get();
+                                  Renderer* renderer = pass.game.getRenderer().get();
+                                  if (!window || !renderer || !pass.window || !pass.probe)
+                                      return false;
+                                  renderer->setClearColor(told == c.shares ? green : blue);
+                                  const WindowShown shown = windowShown(pass.probe, pass.window);
+                                  if (shares == 0) {
+                                      noteSeen(
+                                          "not shared yet: full screen %d, active %d, viewable %d, covering %d",
+                                          window->isFullscreen(), window->isActive(), shown.viewable,
+                                          coversScreen(pass.probe, pass.window));
+                                      if (window->isFullscreen() && window->isActive() && shown.viewable &&
+                                          coversScreen(pass.probe, pass.window))
+                                          share(window, pass.probe, pass.window);
+                                      return false;
+                                  }
+                                  if (shares < c.shares && told == shares && c.retryAfterPasses >= 0 &&
+                                      pass.number - boxPass >= c.retryAfterPasses)
+                                      share(window, pass.probe, pass.window);
+                                  const unsigned long pixel = pixelShownAtMiddle(pass.probe, pass.window);
+                                  noteSeen(
+                                      "%d shares, %d told, %d boxes answered; viewable %d, iconic %d, minimized "
+                                      "%d, pixel %06lx; iconified %d times",
+                                      shares, told, player.answered(), shown.viewable, shown.iconic,
+                                      window->isMinimized(), pixel, manager.iconified());
+                                  // Judged once the restore's bound (three seconds) is over since the last box:
+                                  // whatever the game still waited for is over by then.
+                                  return told == c.shares && steadyClock().now() - lastBoxAt >= 3000 &&
+                                         shown.viewable && !shown.iconic && !window->isMinimized() &&
+                                         pixel == 0x00FF00ul;
+                              },
+                              {2, how.goalSeconds});
+                },
+                ::testing::ExitedWithCode(0), "the game reached its goal");
+        }
+    }
+};
+
+// The second share's minimize meets the restore the first one's box followed, still on its way;
+// whatever their order, the game ends shown after its last box. A retry within 50 ms of the OK
+// left the game minimized for good, once with the next box shown over nothing.
+TEST_F(ShareRetriedDeathTest, AFailedShareRetriedAtOnceEndsWithTheGameShownAfterItsBox)
+{
     const Case cases[] = {
         {"shared once", 1, 0, "exit 1", false},
         {"shared again as the box's OK returns", 2, -1, "exit 1", false},
@@ -634,102 +750,20 @@ TEST_F(ApplicationOnAServerDeathTest, AFailedShareRetriedAtOnceEndsWithTheGameSh
         {"shared again as each box's OK returns, six times, an opener that fails later", 6, -1,
          "sleep 0.2; exit 1", false},
     };
-    int index = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string name = "retried" + std::to_string(++index);
-        const std::string dataHome = m_dataHome / name;
-        m_temp->write(name + "/xdg-open", std::string("#!/bin/sh\n") + c.opener + "\n");
-        ::chmod((*m_temp / (name + "/xdg-open")).c_str(), 0700);
-        EXPECT_EXIT(
-            {
-                useServer();
-                useDataHome(dataHome);
-                usePathFirst(*m_temp / name);
-                // Chosen anew, on the test's server: the real box.
-                setPlatformServices(nullptr);
-                IconifyingWindowManager manager;
-                manager.grantFullscreen();
-                if (c.boxInFrame)
-                    manager.frameBoxes();
-                if (!manager.start())
-                    std::_Exit(6);
-                BoxAnswerer player;
-                // Blue until the last box went, green after: what the server shows green was drawn
-                // since.
-                const Color blue(1.0f, 0.0f, 0.0f, 1.0f);
-                const Color green(1.0f, 0.0f, 1.0f, 0.0f);
-                int shares = 0;
-                int told = 0;
-                int lastPass = 0;
-                int boxPass = 0;
-                uint64_t lastBoxAt = 0;
-                std::function<void(GameWindow*, Display*, Window)> share;
-                share = [&](GameWindow* window, Display* probe, Window game) {
-                    ++shares;
-                    player.startLooking();
-                    const int result = shellOpen(
-                        window, "https://example.com/", "", "", [&, window, probe, game](const utf8string&) {
-                            ++told;
-                            const WindowShown shown = windowShown(probe, game);
-                            if (!shown.viewable || shown.iconic) {
-                                std::fprintf(stderr,
-                                             "box %d told over the game hidden: viewable %d, iconic %d\n",
-                                             told, shown.viewable, shown.iconic);
-                                std::_Exit(3);
-                            }
-                            const int answer =
-                                showMessageBox("Sharing did not work", "Sharing", MessageBoxOk);
-                            if (answer != MessageBoxResultOk) {
-                                std::fprintf(stderr, "box %d answered %d\n", told, answer);
-                                std::_Exit(5);
-                            }
-                            lastBoxAt = steadyClock().now();
-                            boxPass = lastPass + 1;
-                            if (shares < c.shares && c.retryAfterPasses < 0)
-                                share(window, probe, game);
-                        });
-                    if (!shellOpenSucceeded(result))
-                        std::_Exit(4);
-                };
-                runToGoal("end shown and drawn after its last box", AfterGoal::Exit,
-                          [&](const GamePass& pass) {
-                              lastPass = pass.number;
-                              GameWindow* window = pass.game.getWindow().get();
-                              Renderer* renderer = pass.game.getRenderer().get();
-                              if (!window || !renderer || !pass.window || !pass.probe)
-                                  return false;
-                              renderer->setClearColor(told == c.shares ? green : blue);
-                              const WindowShown shown = windowShown(pass.probe, pass.window);
-                              if (shares == 0) {
-                                  noteSeen(
-                                      "not shared yet: full screen %d, active %d, viewable %d, covering %d",
-                                      window->isFullscreen(), window->isActive(), shown.viewable,
-                                      coversScreen(pass.probe, pass.window));
-                                  if (window->isFullscreen() && window->isActive() && shown.viewable &&
-                                      coversScreen(pass.probe, pass.window))
-                                      share(window, pass.probe, pass.window);
-                                  return false;
-                              }
-                              if (shares < c.shares && told == shares && c.retryAfterPasses >= 0 &&
-                                  pass.number - boxPass >= c.retryAfterPasses)
-                                  share(window, pass.probe, pass.window);
-                              const unsigned long pixel = pixelShownAtMiddle(pass.probe, pass.window);
-                              noteSeen(
-                                  "%d shares, %d told, %d boxes answered; viewable %d, iconic %d, minimized "
-                                  "%d, pixel %06lx; iconified %d times",
-                                  shares, told, player.answered(), shown.viewable, shown.iconic,
-                                  window->isMinimized(), pixel, manager.iconified());
-                              // Judged once the restore's bound (three seconds) is over since the last box:
-                              // whatever the game still waited for is over by then.
-                              return told == c.shares && steadyClock().now() - lastBoxAt >= 3000 &&
-                                     shown.viewable && !shown.iconic && !window->isMinimized() &&
-                                     pixel == 0x00FF00ul;
-                          },
-                          {2, 60});
-            },
-            ::testing::ExitedWithCode(0), "the game reached its goal");
-    }
+    playRetries(cases, {false, 60});
+}
+
+// Under a window manager that marks the window iconic and hidden before it unmaps it (SDL says
+// minimized while the server still shows the window): a restore made at that word maps a window
+// still mapped, which does nothing, and the unmap that follows leaves the game iconified for good.
+TEST_F(ShareRetriedDeathTest, UnderAManagerThatMarksTheWindowBeforeItUnmapsItTheGameEndsShown)
+{
+    const Case cases[] = {
+        {"shared once", 1, 0, "exit 1", false},
+        {"shared again as the box's OK returns", 2, -1, "exit 1", false},
+        {"shared again a pass after the box's", 2, 1, "exit 1", false},
+    };
+    playRetries(cases, {true, testing::PassWatchdog::GoalSeconds});
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <poll.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <thread>
 #include <vector>
@@ -57,6 +58,12 @@ public:
     int shownAgain() const { return m_shownAgain; }
     // The synthetic ConfigureNotify events it sent its clients.
     int placesTold() const { return m_placesTold; }
+    // Iconifies as some desktops do: the window marked iconic and hidden (SDL says minimized) while
+    // it is still mapped, the unmap only once the client asks it raised (a restore's XMapRaised of
+    // the window still shown, which maps nothing) or UnmapLaterMs later by this manager's clock,
+    // whichever comes first. Chosen before start().
+    void marksBeforeUnmapping() { m_marksFirst = true; }
+    static constexpr int UnmapLaterMs = 200;
 
 protected:
     StandInWindowManager() = default;
@@ -205,20 +212,27 @@ protected:
         ++m_placesTold;
     }
     // Iconifies the window: unmapped with its frame first, and at once (the client's requests race
-    // this), then WM_STATE iconic and _NET_WM_STATE hidden.
+    // this), then WM_STATE iconic and _NET_WM_STATE hidden; or, for a manager that marks first,
+    // the other way round with the unmap later.
     void iconify(Window window)
     {
-        XUnmapWindow(m_display, window);
-        if (const Window frame = frameOf(window))
-            XUnmapWindow(m_display, frame);
-        XFlush(m_display);
-        setState(window, IconicState);
+        if (m_marksFirst) {
+            setState(window, IconicState);
+            XFlush(m_display);
+            m_unmapLater = window;
+            m_unmapAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(UnmapLaterMs);
+        } else {
+            unmap(window);
+            setState(window, IconicState);
+        }
         m_iconic = window;
         ++m_iconified;
     }
     // Shows the window: WM_STATE normal, mapped with its frame raised, and the focus given.
     void show(Window window)
     {
+        if (m_unmapLater == window)
+            m_unmapLater = 0;
         setState(window, NormalState);
         XMapWindow(m_display, window);
         if (const Window frame = frameOf(window))
@@ -244,15 +258,36 @@ protected:
     std::atomic<int> m_iconified{0};
 
 private:
+    void unmap(Window window)
+    {
+        XUnmapWindow(m_display, window);
+        if (const Window frame = frameOf(window))
+            XUnmapWindow(m_display, frame);
+        XFlush(m_display);
+    }
+    // The unmap of a window marked iconic, once the client asked it raised or its time came.
+    void unmapMarked(const XEvent* e)
+    {
+        if (m_unmapLater == 0)
+            return;
+        const bool raised = e && e->type == ConfigureRequest && e->xconfigurerequest.window == m_unmapLater &&
+                            (e->xconfigurerequest.value_mask & CWStackMode) != 0;
+        if (raised || std::chrono::steady_clock::now() >= m_unmapAt) {
+            unmap(m_unmapLater);
+            m_unmapLater = 0;
+        }
+    }
     void run()
     {
         while (!m_stop) {
             while (XPending(m_display)) {
                 XEvent e;
                 XNextEvent(m_display, &e);
+                unmapMarked(&e);
                 handle(e);
                 XFlush(m_display);
             }
+            unmapMarked(nullptr);
             if (m_showAgain.exchange(false) && m_iconic != 0) {
                 const Window window = m_iconic;
                 beforeShowAgain(window);
@@ -268,6 +303,10 @@ private:
     }
 
     std::map<Window, Window> m_frames;
+    // A window marked iconic whose unmap waits, and when it is due.
+    bool m_marksFirst = false;
+    Window m_unmapLater = 0;
+    std::chrono::steady_clock::time_point m_unmapAt;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_showAgain{false};
     std::atomic<int> m_shownAgain{0};
