@@ -39,6 +39,55 @@ inline std::string findInPath(const char* program)
     return {};
 }
 
+// An Xvfb started: its process (0 when it did not start), and the display number it wrote once it
+// listened, or why there is none.
+struct StartedXvfb
+{
+    pid_t pid = 0;
+    std::string number;
+    std::string error;
+};
+
+// Xvfb with the arguments given, writing its display number to a pipe of its own (-displayfd)
+// once it listens; a server that cannot start closes the pipe. At a load near 100 the server took
+// more than 20 s to listen now and then (it compiles its keymap as it starts): it has a minute.
+inline StartedXvfb startXvfb(const std::string& binary, std::vector<std::string> args)
+{
+    StartedXvfb started;
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        started.error = "no pipe";
+        return started;
+    }
+    args.insert(args.begin(), {binary, "-displayfd", std::to_string(channel[1])});
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, channel[0]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawn(&started.pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(channel[1]);
+    if (spawned != 0) {
+        started.pid = 0;
+        ::close(channel[0]);
+        started.error = "Xvfb did not start: " + std::string(std::strerror(spawned));
+        return started;
+    }
+    pollfd p{channel[0], POLLIN, 0};
+    char c = 0;
+    while (::poll(&p, 1, 60000) == 1 && ::read(channel[0], &c, 1) == 1 && c != '\n')
+        started.number += c;
+    ::close(channel[0]);
+    if (started.number.empty())
+        started.error = "Xvfb gave no display number within 60 s";
+    return started;
+}
+
 // Ended with the object, unless killed before.
 class XvfbServer
 {
@@ -55,58 +104,22 @@ public:
 
     bool start(const std::string& binary, const char* screen, std::string& error)
     {
-        int channel[2];
-        if (::pipe(channel) != 0) {
-            error = "no pipe";
-            return false;
-        }
         std::string held;
         if (!holdDisplayNumber(held)) {
-            ::close(channel[0]);
-            ::close(channel[1]);
             error = "no display number between :600 and :999 was free";
             return false;
         }
-        const std::string fd = std::to_string(channel[1]);
         // -noreset: a server resets as its last client goes, and refuses connections while it
         // does; SDL's start connects, disconnects and connects again, and a loaded machine's reset
-        // is slow enough to be met there ("no window").
-        // On the socket file alone: the number's abstract socket is the test's.
-        std::vector<std::string> args = {binary,     ":" + held, "-displayfd", fd,      "-screen",
-                                         "0",        screen,     "-nolisten",  "tcp",   "-nolisten",
-                                         "local",    "-noreset"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, channel[0]);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawn(&m_pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(channel[1]);
-        if (spawned != 0) {
-            m_pid = 0;
-            ::close(channel[0]);
-            error = "Xvfb did not start: " + std::string(std::strerror(spawned));
+        // is slow enough to be met there ("no window"). On the socket file alone: the number's
+        // abstract socket is the test's.
+        const StartedXvfb started = startXvfb(binary, {":" + held, "-screen", "0", screen, "-nolisten", "tcp",
+                                                       "-nolisten", "local", "-noreset"});
+        m_pid = started.pid;
+        error = started.error;
+        if (!error.empty())
             return false;
-        }
-        // The number arrives once the server listens; a server that cannot start closes the pipe.
-        // At a load near 100 the server took more than 20 s to listen now and then (it compiles
-        // its keymap as it starts): it has a minute.
-        std::string number;
-        pollfd p{channel[0], POLLIN, 0};
-        char c = 0;
-        while (::poll(&p, 1, 60000) == 1 && ::read(channel[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(channel[0]);
-        if (number.empty()) {
-            error = "Xvfb gave no display number within 60 s";
-            return false;
-        }
-        display = ":" + number;
+        display = ":" + started.number;
         return true;
     }
 
@@ -142,7 +155,8 @@ private:
             address.sun_family = AF_UNIX;
             const std::string name = "/tmp/.X11-unix/X" + std::to_string(each);
             std::memcpy(address.sun_path + 1, name.data(), name.size());
-            const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+            const socklen_t length =
+                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
             if (::bind(holder, reinterpret_cast<sockaddr*>(&address), length) != 0 || listensOnFile(name)) {
                 ::close(holder);
                 continue;

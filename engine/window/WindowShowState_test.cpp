@@ -170,30 +170,11 @@ TEST(WindowShowState, ARestoreIsFollowedUntilTheWindowIsDrawnAgainOrItsBoundIsPa
         {"shown late, then not drawn until the bound", "sMmRWWeWWW", Restore::Done, "N"},
         {"exposed again once the bound after the restore is past", "sMmResssWWWes", Restore::Done, "N"},
         {"exposed again within the bound", "sMmResssWes", Restore::Drawing, "N"},
-    };
-    for (const Case& c : cases) {
-        Player player;
-        player.play(c.steps);
-        EXPECT_STREQ(nameOf(player.restore()), nameOf(c.restore)) << c.name << " (" << c.steps << ")";
-        EXPECT_EQ(player.made, c.made) << c.name << " (" << c.steps << ")";
-    }
-}
-
-// A restore asked before the game's minimize landed is made once the server has the window off
-// the screen: a window manager that says the window is minimized before it unmaps it would take a
-// map made at its word for one of a window still shown, and unmap it for good. Whatever the order
-// of the word and the unmap, the window ends shown; a manager that keeps minimized windows mapped
-// has the restore after the grace time.
-TEST(WindowShowState, ARestoreAskedBeforeTheMinimizeLandedIsMadeOnceTheWindowIsOffTheScreen)
-{
-    struct Case
-    {
-        const char* name;
-        const char* steps;
-        Restore restore;
-        const char* made;
-    };
-    const Case cases[] = {
+        // A restore asked before the minimize landed is made once the server has the window off
+        // the screen: a window manager that says the window is minimized before it unmaps it
+        // takes a map made at its word for one of a window still shown, and unmaps it for good.
+        // Whatever the order of the word and the unmap, the window ends shown; a manager that
+        // keeps minimized windows mapped has the restore after the grace time.
         {"unmapped before the word", "sMRmlfess", Restore::AskServer, "L"},
         {"the word before the unmap", "sMRnlflulfess", Restore::AskServer, "O"},
         {"unmapped within the frame of the word", "sMRnulfess", Restore::AskServer, "O"},
