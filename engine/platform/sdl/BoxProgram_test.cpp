@@ -282,9 +282,7 @@ TEST(BoxProgramWatch, AServerGoneUnderTheBoxFailsItWithoutXlibsLine)
     XSync(display, False);
     pid_t box = 0;
     {
-        // On the server's X whatever driver the suite runs under (CI exports offscreen).
         ScopedEnvironment onTheServer("DISPLAY", server.display.c_str());
-        ScopedEnvironment onX("SDL_VIDEODRIVER", "x11");
         int error = 0;
         box = startChild(program, {program, "0", "Sharing", "Sharing did not work", "1:3:OK"},
                          ChildFiles{game[0], kNullFile, errorFile}, true, &error);
