@@ -22,13 +22,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <pthread.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-#include <X11/Xlib.h>
 
 namespace {
 
@@ -42,25 +39,6 @@ void* watchGame(void*)
     }
     kill(0, SIGKILL);
     return nullptr;
-}
-
-// The X server gone under the box: Xlib's own answer is a line of its own on the game's
-// standard error, beside the one the game writes as it finds the same server gone. The box
-// fails quietly instead, and the game says what became of the display.
-int onXConnectionLost(Display*)
-{
-    _exit(1);
-}
-
-// Into the libX11 SDL is linked with, so that the process SDL forks to draw the box has it too.
-void quietXConnectionLoss()
-{
-    void* library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!library)
-        return;
-    if (void* set = dlsym(library, "XSetIOErrorHandler"))
-        reinterpret_cast<decltype(&XSetIOErrorHandler)>(set)(&onXConnectionLost);
-    dlclose(library);
 }
 
 } // namespace
@@ -103,8 +81,6 @@ int main(int argc, char** argv)
     SDL_MessageBoxData data{};
     if (owner != 0 && SDL_Init(SDL_INIT_VIDEO) == 0)
         data.window = SDL_CreateWindowFrom(reinterpret_cast<void*>(static_cast<uintptr_t>(owner)));
-    // After SDL's start, which may put a handler of its own.
-    quietXConnectionLoss();
     data.flags = SDL_MESSAGEBOX_WARNING | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
     data.title = argv[2];
     data.message = argv[3];

@@ -23,7 +23,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <poll.h>
 #include <string>
@@ -259,65 +258,6 @@ TEST(BoxProgramWatch, TheBoxProgramEndsItsWholeGroupOnceTheGameIsGone)
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
     // The fork's end may follow its window's by a moment.
     EXPECT_EQ(awaitGroupEnd(box), 0) << "processes of the box's group outlived the game";
-}
-
-// The X server gone while the box is shown: the box program fails (status 1) and leaves the
-// saying to the game, which finds the same server gone; Xlib's own line ("X connection to ...
-// broken"), from the process SDL forked to draw the box, would be a second line about it.
-TEST(BoxProgramWatch, AServerGoneUnderTheBoxFailsItWithoutXlibsLine)
-{
-    testing::XvfbServer server;
-    OVRA_START_XVFB(server, "640x480x24");
-    const std::string program = findBoxProgram();
-    ASSERT_FALSE(program.empty()) << "the build made no box program";
-    testing::TempFolder folder;
-    const std::string errors = folder / "stderr";
-    const int errorFile = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(errorFile, 0);
-    int game[2];
-    ASSERT_EQ(::pipe2(game, O_CLOEXEC), 0);
-    Display* display = XOpenDisplay(server.display.c_str());
-    ASSERT_NE(display, nullptr);
-    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-    XSync(display, False);
-    pid_t box = 0;
-    {
-        ScopedEnvironment onTheServer("DISPLAY", server.display.c_str());
-        int error = 0;
-        box = startChild(program, {program, "0", "Sharing", "Sharing did not work", "1:3:OK"},
-                         ChildFiles{game[0], kNullFile, errorFile}, true, &error);
-        ASSERT_GT(box, 0) << error;
-    }
-    ::close(game[0]);
-    ::close(errorFile);
-    struct Cleanup
-    {
-        pid_t group;
-        int game;
-        ~Cleanup()
-        {
-            ::kill(-group, SIGKILL);
-            ::waitpid(group, nullptr, 0);
-            ::close(game);
-        }
-    } cleanup{box, game[1]};
-    const bool shown = awaitEvent(display, 30000, [](const XEvent& event) { return event.type == MapNotify; });
-    // Closed while the server still answers: Xlib's own end would meet this test otherwise.
-    XCloseDisplay(display);
-    ASSERT_TRUE(shown) << "the box did not show within 30 s";
-
-    server.kill(SIGKILL);
-    int status = 0;
-    pid_t ended = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((ended = ::waitpid(box, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
-        ::usleep(20000);
-    ASSERT_EQ(ended, box) << "the box program did not end within 20 s of its server";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
-    std::ifstream in(errors);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text.find("X connection"), std::string::npos) << text;
-    EXPECT_EQ(text.find("isplay"), std::string::npos) << text;
 }
 
 // Started by a caller in the caller's own group, with nothing at its input (the watcher sees the
