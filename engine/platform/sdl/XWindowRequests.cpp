@@ -33,22 +33,25 @@ Atom internAtom(Display* display, const char* name)
     return findX11Function(intern, "XInternAtom") ? intern(display, name, False) : 0;
 }
 
+// Whether the server shows the window; offX answers for a window not on SDL's x11 driver.
+bool viewableOr(SDL_Window* window, bool offX)
+{
+    XWindowAttributes attributes;
+    bool onX = false;
+    const bool read = readWindowAttributes(window, attributes, onX);
+    return onX ? read && attributes.map_state == IsViewable : offX;
+}
+
 } // namespace
 
 bool isWindowViewable(SDL_Window* window)
 {
-    XWindowAttributes attributes;
-    bool onX = false;
-    const bool read = readWindowAttributes(window, attributes, onX);
-    return !onX || (read && attributes.map_state == IsViewable);
+    return viewableOr(window, true);
 }
 
 bool isWindowViewableOnX(SDL_Window* window)
 {
-    XWindowAttributes attributes;
-    bool onX = false;
-    const bool read = readWindowAttributes(window, attributes, onX);
-    return onX && read && attributes.map_state == IsViewable;
+    return viewableOr(window, false);
 }
 
 bool runWhileViewable(SDL_Window* window, const std::function<void()>& call)
