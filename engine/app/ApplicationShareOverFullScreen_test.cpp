@@ -9,6 +9,7 @@
 #include "platform/SystemServices.h"
 #include "render/Renderer.h"
 #include "window/GameWindow.h"
+#include "window/WindowShowState.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -616,8 +617,10 @@ protected:
     };
     struct Manager
     {
-        // It marks the window iconic before it unmaps it (StandInWindowManager::marksBeforeUnmapping).
+        // It marks the window iconic before it unmaps it (StandInWindowManager::marksBeforeUnmapping),
+        // and unmaps it as late as this unless the client asks it raised first.
         bool marksFirst;
+        int unmapLaterMs;
         // The least time each row's goal gets.
         int goalSeconds;
     };
@@ -650,7 +653,7 @@ protected:
                     if (c.boxInFrame)
                         manager.frameBoxes();
                     if (how.marksFirst)
-                        manager.marksBeforeUnmapping();
+                        manager.marksBeforeUnmapping(how.unmapLaterMs);
                     if (!manager.start())
                         std::_Exit(6);
                     BoxAnswerer player;
@@ -750,7 +753,7 @@ TEST_F(ShareRetriedDeathTest, AFailedShareRetriedAtOnceEndsWithTheGameShownAfter
         {"shared again as each box's OK returns, six times, an opener that fails later", 6, -1,
          "sleep 0.2; exit 1", false},
     };
-    playRetries(cases, {false, 60});
+    playRetries(cases, {false, 0, 60});
 }
 
 // Under a window manager that marks the window iconic and hidden before it unmaps it (SDL says
@@ -763,7 +766,19 @@ TEST_F(ShareRetriedDeathTest, UnderAManagerThatMarksTheWindowBeforeItUnmapsItThe
         {"shared again as the box's OK returns", 2, -1, "exit 1", false},
         {"shared again a pass after the box's", 2, 1, "exit 1", false},
     };
-    playRetries(cases, {true, testing::PassWatchdog::GoalSeconds});
+    playRetries(cases, {true, testing::StandInWindowManager::UnmapLaterMs, testing::PassWatchdog::GoalSeconds});
+}
+
+// The same manager, busy: the unmap comes later than the game waits for it, so the restore is made
+// over the window still shown, and the raise it asks is what has the manager unmap the window.
+TEST_F(ShareRetriedDeathTest, UnderAManagerThatUnmapsTheMarkedWindowLateTheGameEndsShown)
+{
+    const Case cases[] = {
+        {"shared once", 1, 0, "exit 1", false},
+        {"shared again as the box's OK returns", 2, -1, "exit 1", false},
+    };
+    playRetries(cases, {true, 3 * static_cast<int>(WindowShowState::FullscreenGraceMs) / 2,
+                        testing::PassWatchdog::GoalSeconds});
 }
 
 } // namespace

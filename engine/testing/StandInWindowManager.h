@@ -60,9 +60,13 @@ public:
     int placesTold() const { return m_placesTold; }
     // Iconifies as some desktops do: the window marked iconic and hidden (SDL says minimized) while
     // it is still mapped, the unmap only once the client asks it raised (a restore's XMapRaised of
-    // the window still shown, which maps nothing) or UnmapLaterMs later by this manager's clock,
+    // the window still shown, which maps nothing) or unmapLaterMs later by this manager's clock,
     // whichever comes first. Chosen before start().
-    void marksBeforeUnmapping() { m_marksFirst = true; }
+    void marksBeforeUnmapping(int unmapLaterMs = UnmapLaterMs)
+    {
+        m_marksFirst = true;
+        m_unmapLaterMs = unmapLaterMs;
+    }
     static constexpr int UnmapLaterMs = 200;
 
 protected:
@@ -220,7 +224,7 @@ protected:
             setState(window, IconicState);
             XFlush(m_display);
             m_unmapLater = window;
-            m_unmapAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(UnmapLaterMs);
+            m_unmapAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_unmapLaterMs);
         } else {
             unmap(window);
             setState(window, IconicState);
@@ -305,6 +309,7 @@ private:
     std::map<Window, Window> m_frames;
     // A window marked iconic whose unmap waits, and when it is due.
     bool m_marksFirst = false;
+    int m_unmapLaterMs = UnmapLaterMs;
     Window m_unmapLater = 0;
     std::chrono::steady_clock::time_point m_unmapAt;
     std::atomic<bool> m_stop{false};

@@ -10,6 +10,7 @@ void WindowShowState::askMinimize(bool seenMinimized)
     m_minimizeAsked = !seenMinimized;
     m_restoreOnLanding = false;
     m_restoreWhenOff = false;
+    m_restoreAgainOnceOffUntil.reset();
     m_restoreAskedAt.reset();
 }
 
@@ -133,10 +134,27 @@ WindowShowState::Action WindowShowState::afterEvents(uint64_t now, bool fullscre
     Action action;
     action.shownAgain = m_shownAgain;
     m_shownAgain = false;
-    if (m_restoreWhenOff && (now - m_landedAt >= FullscreenGraceMs || !readings.isViewable())) {
-        m_restoreWhenOff = false;
-        action.kind = Action::Restore;
-        return action;
+    if (m_restoreWhenOff) {
+        const bool off = !readings.isViewable();
+        if (off || now - m_landedAt >= FullscreenGraceMs) {
+            m_restoreWhenOff = false;
+            m_restoreAgainOnceOffUntil.reset();
+            if (!off)
+                m_restoreAgainOnceOffUntil = now + RestoreWaitMs;
+            action.kind = Action::Restore;
+            return action;
+        }
+    }
+    if (m_restoreAgainOnceOffUntil) {
+        // A restore made over the window still shown is lost if a window manager later than the
+        // grace time unmaps the window after it: made again once the window is off the screen.
+        if (now >= *m_restoreAgainOnceOffUntil) {
+            m_restoreAgainOnceOffUntil.reset();
+        } else if (!readings.isViewable()) {
+            m_restoreAgainOnceOffUntil.reset();
+            action.kind = Action::Restore;
+            return action;
+        }
     }
     if (m_cover && !fullscreen) {
         // Full screen left while the window was off the screen: its border comes back once it

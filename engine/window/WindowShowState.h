@@ -136,9 +136,10 @@ public:
         RestoreNow,
         // As much, but the restore is made by afterEvents once the server has the window off the
         // screen (or once the grace time is over, for a manager that keeps minimized windows
-        // mapped): a window manager may say the window is minimized before it unmaps it, and a
-        // map asked of the window still shown does nothing; the unmap that follows would leave
-        // it iconified for good.
+        // mapped; made again if the window goes off the screen within the restore's wait after
+        // all): a window manager may say the window is minimized before it unmaps it, and a map
+        // asked of the window still shown does nothing; the unmap that follows would leave it
+        // iconified for good.
         RestoreOnceOff,
     };
     // SDL says the window system minimized the window; shownStill, asked only when a restore
@@ -211,6 +212,9 @@ private:
     // A restore to make once the window is off the screen, and when the minimize landed.
     bool m_restoreWhenOff = false;
     uint64_t m_landedAt = 0;
+    // Until when a restore made at the grace time over the window still shown is made again
+    // should the window go off the screen.
+    std::optional<uint64_t> m_restoreAgainOnceOffUntil;
     // The restore followed: when it was asked.
     std::optional<uint64_t> m_restoreAskedAt;
     // Whether the server exposed the window since it last went off the screen, when it was last

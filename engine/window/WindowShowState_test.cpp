@@ -37,10 +37,11 @@ struct Player : WindowShowState::iReadings
     bool isViewable() override { return serverShows; }
     bool managerHoldsFullscreen() override { return false; }
 
+    // A restore made once the window is off the screen shows it, whatever was lost before.
     void restoreMade(char how)
     {
         made += how;
-        restoreLost = restoreLost || unmapComing;
+        restoreLost = unmapComing;
     }
     void landed(bool shownStill, bool unmapping)
     {
@@ -185,6 +186,12 @@ TEST(WindowShowState, ARestoreIsFollowedUntilTheWindowIsDrawnAgainOrItsBoundIsPa
         {"the word, the unmap not yet seen, just short of the grace time", "sMRnlwwwwwwwwwl",
          Restore::Unanswered, ""},
         {"a manager that keeps minimized windows mapped, at the grace time", "sMRklWl", Restore::Unanswered, "O"},
+        {"a manager that keeps minimized windows mapped, looked at after the grace time", "sMRklWlWlWWlfess",
+         Restore::Done, "O"},
+        // A manager later than the grace time unmaps the window after the restore made over it.
+        {"the unmap after the grace time", "sMRnlWlulfess", Restore::AskServer, "OO"},
+        {"the window off the screen once the restore's wait is past", "sMRklWlWWWulfess", Restore::Done,
+         "O"},
         {"a minimize asked again while the restore waits for the unmap", "sMRnMulWl", Restore::Done, ""},
     };
     for (const Case& c : cases) {
