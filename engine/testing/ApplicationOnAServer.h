@@ -1,5 +1,5 @@
-// The application's run on a real X server without a window manager (Xvfb of the test's own),
-// each case's game in a child process: the game's end there is its exit status, and a run to a
+// The application's run on a real X server (Xvfb of the test's own), with no window manager or a
+// stand-in one the case starts, each case's game in a child process: the game's end there is its exit status, and a run to a
 // goal through the game's main loop, watched, ends the child by its own line. Include it after
 // the engine's headers: Xlib's macros (None, Status, Bool) come with it.
 #pragma once

@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -84,7 +86,7 @@ inline StartedXvfb startXvfb(const std::string& binary, std::vector<std::string>
         started.number += c;
     ::close(channel[0]);
     if (started.number.empty())
-        started.error = "Xvfb gave no display number within 60 s";
+        started.error = "Xvfb ended or gave no display number within 60 s";
     return started;
 }
 
@@ -124,14 +126,24 @@ public:
     }
 
     // Ends the server with the signal and waits for it; SIGKILL takes it away as a crash would.
+    // A server still there KillWaitSeconds later (one that ignores the signal) is killed.
     void kill(int signal)
     {
         if (m_pid <= 0)
             return;
         ::kill(m_pid, signal);
-        ::waitpid(m_pid, nullptr, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(KillWaitSeconds);
+        while (::waitpid(m_pid, nullptr, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ::kill(m_pid, SIGKILL);
+                ::waitpid(m_pid, nullptr, 0);
+                break;
+            }
+            ::usleep(2000);
+        }
         m_pid = 0;
     }
+    static constexpr int KillWaitSeconds = 10;
 
     std::string display;
 
@@ -157,7 +169,7 @@ private:
             std::memcpy(address.sun_path + 1, name.data(), name.size());
             const socklen_t length =
                 static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-            if (::bind(holder, reinterpret_cast<sockaddr*>(&address), length) != 0 || listensOnFile(name)) {
+            if (::bind(holder, reinterpret_cast<sockaddr*>(&address), length) != 0 || !fileIsFree(name)) {
                 ::close(holder);
                 continue;
             }
@@ -167,18 +179,23 @@ private:
         }
         return false;
     }
-    // A server started with its abstract socket off listens on the file alone.
-    static bool listensOnFile(const std::string& path)
+    // Whether a server of ours can listen on the number's socket file. A server started with its
+    // abstract socket off listens on the file alone (its queue full answers EAGAIN: taken too).
+    // One that was killed leaves the file behind: a server removes it before it listens, but not
+    // one of another user's in the shared folder, and then gives up; it is removed here, or the
+    // number passed over.
+    static bool fileIsFree(const std::string& path)
     {
-        const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (probe < 0)
-            return true;
+            return false;
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path, path.data(), path.size());
-        const bool listens = ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        const bool refused = ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
+                             (errno == ECONNREFUSED || errno == ENOENT);
         ::close(probe);
-        return listens;
+        return refused && (::unlink(path.c_str()) == 0 || errno == ENOENT);
     }
 
     pid_t m_pid = 0;

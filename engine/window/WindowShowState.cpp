@@ -10,7 +10,7 @@ void WindowShowState::askMinimize(bool seenMinimized)
     m_minimizeAsked = !seenMinimized;
     m_restoreOnLanding = false;
     m_restoreWhenOff = false;
-    m_restoreAgainOnceOffUntil.reset();
+    m_restoreMadeShownAt.reset();
     m_restoreAskedAt.reset();
 }
 
@@ -138,20 +138,20 @@ WindowShowState::Action WindowShowState::afterEvents(uint64_t now, bool fullscre
         const bool off = !readings.isViewable();
         if (off || now - m_landedAt >= FullscreenGraceMs) {
             m_restoreWhenOff = false;
-            m_restoreAgainOnceOffUntil.reset();
+            m_restoreMadeShownAt.reset();
             if (!off)
-                m_restoreAgainOnceOffUntil = now + RestoreWaitMs;
+                m_restoreMadeShownAt = now;
             action.kind = Action::Restore;
             return action;
         }
     }
-    if (m_restoreAgainOnceOffUntil) {
+    if (m_restoreMadeShownAt) {
         // A restore made over the window still shown is lost if a window manager later than the
         // grace time unmaps the window after it: made again once the window is off the screen.
-        if (now >= *m_restoreAgainOnceOffUntil) {
-            m_restoreAgainOnceOffUntil.reset();
+        if (now - *m_restoreMadeShownAt >= RestoreWaitMs) {
+            m_restoreMadeShownAt.reset();
         } else if (!readings.isViewable()) {
-            m_restoreAgainOnceOffUntil.reset();
+            m_restoreMadeShownAt.reset();
             action.kind = Action::Restore;
             return action;
         }

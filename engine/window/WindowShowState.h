@@ -23,12 +23,13 @@ public:
     // a window mapped again has lost its picture, and one moved or resized after its exposure too.
     static constexpr uint32_t FramesAfterRestore = 2;
     // How long a window manager has to answer a full-screen request before the game covers the
-    // display itself, and to place a covering window before the game looks where it stands;
-    // answers come within a few frames.
+    // display itself, to place a covering window before the game looks where it stands, and to
+    // unmap a window it said was minimized before a restore waiting for that goes ahead; answers
+    // come within a few frames.
     static constexpr uint64_t FullscreenGraceMs = 1000;
     // How long a move of the covering window is waited for while the window stays where it stood:
-    // a busy window manager was seen to answer a second and a half late. Past it, the place read
-    // is taken for the move's answer.
+    // a busy window manager was seen to answer a second and a half late. Past it, a window still
+    // where it stood is asked for the same place again.
     static constexpr uint64_t CoverMoveWaitMs = 3000;
     // Moves asked of one cover before the game leaves the window where the window manager keeps
     // it: each is asked from where the one before left it, so a manager that places windows
@@ -212,9 +213,9 @@ private:
     // A restore to make once the window is off the screen, and when the minimize landed.
     bool m_restoreWhenOff = false;
     uint64_t m_landedAt = 0;
-    // Until when a restore made at the grace time over the window still shown is made again
-    // should the window go off the screen.
-    std::optional<uint64_t> m_restoreAgainOnceOffUntil;
+    // When a restore was made at the grace time over the window still shown: made again should
+    // the window go off the screen within the restore's wait.
+    std::optional<uint64_t> m_restoreMadeShownAt;
     // The restore followed: when it was asked.
     std::optional<uint64_t> m_restoreAskedAt;
     // Whether the server exposed the window since it last went off the screen, when it was last

@@ -432,10 +432,11 @@ struct CoverRun
 };
 
 // Under a window manager without full screen the game covers the display itself, and holds the
-// window at the display's corner: a manager that frames it under a title bar is asked once more,
-// from where its frame put the window; a late one is waited for rather than asked again from a
-// stale place (the window jumped between places off the display); one that moves without telling
-// is looked at all the same; one that fights every move is asked a bounded number of times.
+// window at the display's corner: a window the display's size under a title bar is asked as far
+// the other way as the frame puts it, one of another size asked once more from where the frame
+// put it; a late manager is waited for rather than asked again from a place it has not answered
+// yet, which would add the asks up; one that moves without telling is looked at all the same; one
+// that fights every move is asked a bounded number of times.
 TEST(WindowShowState, ACoveringWindowIsHeldAtTheDisplaysCornerUnderAnyWindowManager)
 {
     struct Case

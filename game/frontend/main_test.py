@@ -427,16 +427,30 @@ class FirstRunTest(unittest.TestCase):
             except OSError:
                 holder.close()
                 continue
-            # A server that listens on the socket file alone may hold the number all the same.
+            # A server that listens on the socket file alone may hold the number all the same
+            # (its queue full, it answers EAGAIN: taken too). A killed server's file stays
+            # behind, which a server of another user cannot remove: removed here, or the number
+            # passed over.
+            path = '/tmp/.X11-unix/X%d' % number
             probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            probe.setblocking(False)
             try:
-                probe.connect('/tmp/.X11-unix/X%d' % number)
-                taken = True
+                probe.connect(path)
+                free = False
+            except (ConnectionRefusedError, FileNotFoundError):
+                free = True
             except OSError:
-                taken = False
+                free = False
             finally:
                 probe.close()
-            if taken:
+            if free:
+                try:
+                    os.unlink(path)
+                except FileNotFoundError:
+                    pass
+                except OSError:
+                    free = False
+            if not free:
                 holder.close()
                 continue
             self.addCleanup(holder.close)
