@@ -200,10 +200,15 @@ TEST_F(ApplicationWaitDeathTest, AWindowIconifiedAsTheGameCoversTheDisplayHoldsN
                                       // Iconified as the server has it, SDL not told yet: then Escape.
                                       window->setMinimized(true);
                                       XWindowAttributes attributes{};
-                                      for (int i = 0; i < 5000; ++i) {
-                                          if (XGetWindowAttributes(probe, id, &attributes) &&
-                                              attributes.map_state != IsViewable)
-                                              break;
+                                      const auto deadline =
+                                          std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                                      while (!XGetWindowAttributes(probe, id, &attributes) ||
+                                             attributes.map_state == IsViewable) {
+                                          if (std::chrono::steady_clock::now() >= deadline) {
+                                              std::fprintf(stderr, "the manager did not iconify the window "
+                                                                   "within 30 s\n");
+                                              std::_Exit(7);
+                                          }
                                           std::this_thread::sleep_for(std::chrono::milliseconds(1));
                                       }
                                       window->onEscapePressed();

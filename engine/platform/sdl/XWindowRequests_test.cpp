@@ -88,7 +88,8 @@ TEST_F(XWindowRequestsOnAServer, ACallOnAViewableWindowRunsOnlyWhileNothingUnmap
             stayedViewable = !unmapped && XGetWindowAttributes(display, id, &attributes) &&
                              attributes.map_state == IsViewable;
         });
-        unmapper.join();
+        if (unmapper.joinable())
+            unmapper.join();
         if (!ran || !stayedViewable)
             failChild("another client unmapped the window during the call");
         if (runWhileViewable(window, [&] { ++calls; }) || calls != 0)
