@@ -125,23 +125,34 @@ public:
         return true;
     }
 
-    // Ends the server with the signal and waits for it; SIGKILL takes it away as a crash would.
-    // A server still there KillWaitSeconds later (one that ignores the signal) is killed.
-    void kill(int signal)
+    // Ends the server with the signal and waits for it; answers its wait status. SIGKILL takes it
+    // away as a crash would. The server looks at its SIGTERM only once its wait for clients is
+    // over: one that came just before the server went into that wait (a busy machine preempts it
+    // there) left it waiting with no client, for good, and the test with it. The signal is sent
+    // again every half second; a server still there KillWaitSeconds later is killed.
+    int kill(int signal)
     {
         if (m_pid <= 0)
-            return;
+            return 0;
+        const auto start = std::chrono::steady_clock::now();
+        auto sent = start;
         ::kill(m_pid, signal);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(KillWaitSeconds);
-        while (::waitpid(m_pid, nullptr, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() >= deadline) {
+        int status = 0;
+        while (::waitpid(m_pid, &status, WNOHANG) == 0) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - start >= std::chrono::seconds(KillWaitSeconds)) {
                 ::kill(m_pid, SIGKILL);
-                ::waitpid(m_pid, nullptr, 0);
+                ::waitpid(m_pid, &status, 0);
                 break;
+            }
+            if (now - sent >= std::chrono::milliseconds(500)) {
+                ::kill(m_pid, signal);
+                sent = now;
             }
             ::usleep(2000);
         }
         m_pid = 0;
+        return status;
     }
     static constexpr int KillWaitSeconds = 10;
 

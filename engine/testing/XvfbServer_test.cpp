@@ -54,6 +54,32 @@ TEST(XvfbServer, AServerThatIgnoresTheEndIsKilled)
     EXPECT_TRUE(end.passed()) << end.describe();
 }
 
+// A server that went into its wait for clients just after the SIGTERM came sees it only once the
+// wait is over: it is sent again, and the server ends of it.
+TEST(XvfbServer, AServerThatMissedTheEndEndsAtTheNext)
+{
+    TempFolder folder;
+    // Ends, with status 0, at its second SIGTERM.
+    folder.write("server", "#!/bin/sh\nn=0\ntrap 'n=$((n+1)); [ $n -ge 2 ] && exit 0' TERM\n"
+                           "eval \"echo ${3#:} >&$2\"\nwhile :; do sleep 0.05; done\n");
+    ::chmod((folder / "server").c_str(), 0700);
+    const BoundedChildEnd end = runChildWithin(3 * XvfbServer::KillWaitSeconds, [&] {
+        XvfbServer server;
+        std::string error;
+        if (!server.start(folder / "server", "320x200x24", error)) {
+            std::fprintf(stderr, "the stand-in server did not start: %s\n", error.c_str());
+            std::_Exit(1);
+        }
+        const int status = server.kill(SIGTERM);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "the server did not end of a SIGTERM sent again\n");
+            std::_Exit(1);
+        }
+        std::_Exit(0);
+    });
+    EXPECT_TRUE(end.passed()) << end.describe();
+}
+
 // A server killed leaves its socket file in the shared folder, which a server of another user
 // cannot remove; given that number, it would not start.
 TEST(XvfbServer, ANumberWhoseSocketFileAnotherUserLeftIsPassedOver)
