@@ -114,7 +114,8 @@ TEST(XvfbServer, ANumberWhoseSocketFileAnotherUserLeftIsPassedOver)
                      display.c_str());
         std::_Exit(0);
     });
-    ::unlink(left.c_str());
+    // The file stays as a crash leaves it: the number is no longer this test's, and the file may
+    // be another test's server's by now. The next holder of the number removes it.
     EXPECT_TRUE(end.passed()) << end.describe();
 }
 
