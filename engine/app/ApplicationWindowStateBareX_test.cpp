@@ -555,6 +555,54 @@ TEST_F(ApplicationAtTheDisplaysSizeDeathTest, FullScreenUnderATitleBarShowsTheWh
     }
 }
 
+// A display smaller than the game's windowed size: full screen shows the whole picture there too,
+// the window the display's size over it from its corner. Without a window manager, or under one
+// without full screen, the window kept its windowed size centred over the display, the picture's
+// edges off the screen, and the game took it for covering the display.
+class ApplicationOnASmallDisplayDeathTest : public ApplicationWindowStateDeathTest
+{
+protected:
+    const char* screen() const override { return "240x180x24"; }
+};
+
+TEST_F(ApplicationOnASmallDisplayDeathTest, FullScreenShowsTheWholePictureOnADisplaySmallerThanTheWindow)
+{
+    writeManifest(".", "return { { name = 'SettingsManager' },"
+                       "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true } }");
+    struct Case
+    {
+        const char* name;
+        bool manager; // a window manager as twm's, without full screen
+    };
+    const Case cases[] = {{"no window manager", false}, {"a window manager without full screen", true}};
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dataHome = m_dataHome / ("case" + std::to_string(++index));
+        EXPECT_EXIT(
+            {
+                useServer();
+                useDataHome(dataHome);
+                DesktopManager manager({true});
+                if (c.manager && !manager.start())
+                    std::_Exit(6);
+                runToGoal("cover the small display with its whole picture", AfterGoal::Exit,
+                          [&](const GamePass& pass) {
+                              GameWindow* window = pass.game.getWindow().get();
+                              if (!window || !pass.window || !pass.probe)
+                                  return false;
+                              const ShownPlace place = shownPlace(pass.probe, pass.window);
+                              noteSeen("viewable %d at %d,%d, %dx%d; full screen %d, shown full screen %d",
+                                       place.viewable, place.x, place.y, place.width, place.height,
+                                       window->isFullscreen(), window->isShownFullscreen());
+                              return coversDisplay(pass.probe, place) && window->isShownFullscreen();
+                          },
+                          {2, PassWatchdog::GoalSeconds});
+            },
+            ::testing::ExitedWithCode(0), "the game reached its goal");
+    }
+}
+
 // The managers of the cases below frame the window under a title bar without full screen, carry
 // out configure requests 1.5 s late (longer than the game's grace time) or at once, and tell the
 // game of their frame's moves or do not. The one at once that never tells is the stand-in as it

@@ -198,9 +198,10 @@ WindowShowState::Action WindowShowState::judgeFullscreen(const Placement& place)
     // A window already the display's size was asked to stand at its corner (SDL places a
     // full-screen window there): one that stands off it stands in a window manager's frame, which
     // keeps it off the place asked by as much, so the cover asks for as much the other way. One
-    // of another size is asked for the corner itself; the looks that follow correct either.
+    // of another size (a larger one stands centred over the display) is asked for the corner
+    // itself; the looks that follow correct either.
     m_coverAsk = {0, 0};
-    if (place.width >= place.displayWidth && place.height >= place.displayHeight)
+    if (place.width == place.displayWidth && place.height == place.displayHeight)
         m_coverAsk = {-place.x, -place.y};
     return {Action::Cover, m_coverAsk.first, m_coverAsk.second};
 }

@@ -67,11 +67,13 @@ public:
         int displayWidth = 0;
         int displayHeight = 0;
 
-        // The drawn area covers the display from its corner: a window the screen's size that a
-        // window manager put under a title bar has its foot off the screen.
+        // The drawn area is the display, from its corner and of its size: a window the screen's
+        // size that a window manager put under a title bar has its foot off the screen, and one
+        // larger than the display (the windowed size on a small display, left so by a window
+        // manager without full screen or by none) has the picture's edges off it.
         bool coversDisplay() const
         {
-            return x <= 0 && y <= 0 && x + width >= displayWidth && y + height >= displayHeight;
+            return x == 0 && y == 0 && width == displayWidth && height == displayHeight;
         }
     };
 

@@ -288,8 +288,8 @@ TEST(WindowShowState, AFullScreenRequestIsJudgedOnceItsGraceTimeIsOver)
         // 'F' full screen asked, 'f' left, 'r' a cover refused (the window went off the screen),
         // 'w' 100 ms and 'W' a second passing, each followed by a frame's look; the place is set
         // by 'g' (granted: the display's size at its corner), 't' (the display's size under a 20
-        // pixel title bar), 's' (the windowed size at the corner), 'h' (not viewable), 'u' (nothing
-        // to measure).
+        // pixel title bar), 's' (the windowed size at the corner), 'b' (a windowed size larger
+        // than the display, centred over it), 'h' (not viewable), 'u' (nothing to measure).
         const char* steps;
         // What each look answered, in order, '-' for nothing.
         const char* looks;
@@ -300,6 +300,7 @@ TEST(WindowShowState, AFullScreenRequestIsJudgedOnceItsGraceTimeIsOver)
         {"at the grace time, granted", "gFW", "-"},
         {"the display's size under a title bar", "tFW", "C"},
         {"the windowed size at the corner", "sFW", "C"},
+        {"a windowed size larger than the display, centred over it", "bFW", "C"},
         {"nothing to measure", "uFW", "-"},
         {"judged once", "tFWWW", "C--"},
         {"left within it", "tFwf", "-"},
@@ -343,6 +344,9 @@ TEST(WindowShowState, AFullScreenRequestIsJudgedOnceItsGraceTimeIsOver)
                 continue;
             case 's':
                 setPlace(0, 0, 320, 240, true, true);
+                continue;
+            case 'b':
+                setPlace(-112, -84, 624, 468, true, true);
                 continue;
             case 'h':
                 setPlace(0, 0, 320, 240, false, true);
@@ -442,11 +446,12 @@ TEST(WindowShowState, ACoveringWindowIsHeldAtTheDisplaysCornerUnderAnyWindowMana
     struct Case
     {
         const char* name;
-        // The window's place as full screen is asked (from the display's corner), whether it has
-        // the display's size then, the manager's frame offset, its delay and whether it tells.
+        // The window's place and size as full screen is asked (from the display's corner; the
+        // display is 400x300), the manager's frame offset, its delay and whether it tells.
         int startX;
         int startY;
-        bool displaySized;
+        int startWidth;
+        int startHeight;
         int offsetX;
         int offsetY;
         uint64_t delayMs;
@@ -458,27 +463,29 @@ TEST(WindowShowState, ACoveringWindowIsHeldAtTheDisplaysCornerUnderAnyWindowMana
         bool onCorner;
     };
     const Case cases[] = {
-        {"no window manager", 40, 30, false, 0, 0, 0, false, false, 1, true},
-        {"the display's size framed under a title bar, telling", 0, 20, true, 0, 20, 0, true, false, 1, true},
-        {"the display's size framed under a title bar, not telling", 0, 20, true, 0, 20, 0, false, false, 1, true},
-        {"the display's size under a border and a title bar", 2, 29, true, 2, 29, 0, true, false, 1, true},
-        {"windowed in a frame elsewhere", 42, 79, false, 2, 29, 0, true, false, 2, true},
-        {"the display's size, framed late, telling", 0, 20, true, 0, 20, 1500, true, false, 1, true},
-        {"the display's size, framed late, not telling", 0, 20, true, 0, 20, 1500, false, false, 1, true},
-        {"windowed elsewhere, framed late, telling", 42, 79, false, 2, 29, 1500, true, false, 2, true},
-        {"windowed elsewhere, framed late, not telling", 42, 79, false, 2, 29, 1500, false, false, 2, true},
-        {"windowed elsewhere, framed later still, not telling", 42, 79, false, 2, 29, 2500, false, false, 2, true},
-        {"windowed elsewhere, framed past the move's wait, telling", 42, 79, false, 2, 29, 4500, true, false, 4, true},
-        {"windowed elsewhere, framed past the move's wait, not telling", 42, 79, false, 2, 29, 4500, false, false, 4,
+        {"no window manager", 40, 30, 320, 240, 0, 0, 0, false, false, 1, true},
+        {"the display's size framed under a title bar, telling", 0, 20, 400, 300, 0, 20, 0, true, false, 1, true},
+        {"the display's size framed under a title bar, not telling", 0, 20, 400, 300, 0, 20, 0, false, false, 1, true},
+        {"the display's size under a border and a title bar", 2, 29, 400, 300, 2, 29, 0, true, false, 1, true},
+        {"larger than the display, centred over it, no window manager", -112, -84, 624, 468, 0, 0, 0, false, false, 1,
          true},
-        {"a manager that keeps the window where it is", 0, 20, true, 0, 0, 0, true, true, 1 + 4, false},
+        {"windowed in a frame elsewhere", 42, 79, 320, 240, 2, 29, 0, true, false, 2, true},
+        {"the display's size, framed late, telling", 0, 20, 400, 300, 0, 20, 1500, true, false, 1, true},
+        {"the display's size, framed late, not telling", 0, 20, 400, 300, 0, 20, 1500, false, false, 1, true},
+        {"windowed elsewhere, framed late, telling", 42, 79, 320, 240, 2, 29, 1500, true, false, 2, true},
+        {"windowed elsewhere, framed late, not telling", 42, 79, 320, 240, 2, 29, 1500, false, false, 2, true},
+        {"windowed elsewhere, framed later still, not telling", 42, 79, 320, 240, 2, 29, 2500, false, false, 2, true},
+        {"windowed elsewhere, framed past the move's wait, telling", 42, 79, 320, 240, 2, 29, 4500, true, false, 4, true},
+        {"windowed elsewhere, framed past the move's wait, not telling", 42, 79, 320, 240, 2, 29, 4500, false, false, 4,
+         true},
+        {"a manager that keeps the window where it is", 0, 20, 400, 300, 0, 0, 0, true, true, 1 + 4, false},
     };
     for (const Case& c : cases) {
         CoverRun run;
         run.desk.x = c.startX;
         run.desk.y = c.startY;
-        run.desk.width = c.displaySized ? 400 : 320;
-        run.desk.height = c.displaySized ? 300 : 240;
+        run.desk.width = c.startWidth;
+        run.desk.height = c.startHeight;
         run.offsetX = c.offsetX;
         run.offsetY = c.offsetY;
         run.delayMs = c.delayMs;
