@@ -666,9 +666,11 @@ protected:
                     int lastPass = 0;
                     int boxPass = 0;
                     uint64_t lastBoxAt = 0;
+                    uint64_t sharedAt = 0;
                     std::function<void(GameWindow*, Display*, Window)> share;
                     share = [&](GameWindow* window, Display* probe, Window game) {
                         ++shares;
+                        sharedAt = steadyClock().now();
                         player.startLooking();
                         const int result = shellOpen(
                             window, "https://example.com/", "", "", [&, window, probe, game](const utf8string&) {
@@ -676,8 +678,12 @@ protected:
                                 const WindowShown shown = windowShown(probe, game);
                                 if (!shown.viewable || shown.iconic) {
                                     std::fprintf(stderr,
-                                                 "box %d told over the game hidden: viewable %d, iconic %d\n",
-                                                 told, shown.viewable, shown.iconic);
+                                                 "box %d told over the game hidden: viewable %d, iconic %d; %llu ms "
+                                                 "after its share; minimized %d; iconified %d times, shown again "
+                                                 "%d times\n",
+                                                 told, shown.viewable, shown.iconic,
+                                                 static_cast<unsigned long long>(steadyClock().now() - sharedAt),
+                                                 window->isMinimized(), manager.iconified(), manager.shownAgain());
                                     std::_Exit(3);
                                 }
                                 const int answer =
@@ -770,12 +776,15 @@ TEST_F(ShareRetriedDeathTest, UnderAManagerThatMarksTheWindowBeforeItUnmapsItThe
 }
 
 // The same manager, busy: the unmap comes later than the game waits for it, so the restore is made
-// over the window still shown, and the raise it asks is what has the manager unmap the window.
+// over the window still shown, and the raise it asks is what has the manager unmap the window. An
+// opener that fails once SDL has the window minimized asks its restore of a window the server
+// still shows, which the raise alike unmaps.
 TEST_F(ShareRetriedDeathTest, UnderAManagerThatUnmapsTheMarkedWindowLateTheGameEndsShown)
 {
     const Case cases[] = {
         {"shared once", 1, 0, "exit 1", false},
         {"shared again as the box's OK returns", 2, -1, "exit 1", false},
+        {"shared once, an opener that fails after the word", 1, 0, "sleep 0.5; exit 1", false},
     };
     playRetries(cases, {true, 3 * static_cast<int>(WindowShowState::FullscreenGraceMs) / 2,
                         testing::PassWatchdog::GoalSeconds});

@@ -14,11 +14,11 @@ void WindowShowState::askMinimize(bool seenMinimized)
     m_restoreAskedAt.reset();
 }
 
-bool WindowShowState::askRestore(uint64_t now, bool seenMinimized)
+bool WindowShowState::askRestore(uint64_t now, bool seenMinimized, const std::function<bool()>& shownStill)
 {
     m_restoreAskedAt = now;
     m_restoreOnLanding = !seenMinimized && m_minimizeAsked;
-    return seenMinimized;
+    return seenMinimized && !restoreOnceOff(now, shownStill);
 }
 
 WindowShowState::Landing WindowShowState::minimizeLanded(uint64_t now, const std::function<bool()>& shownStill)
@@ -28,11 +28,19 @@ WindowShowState::Landing WindowShowState::minimizeLanded(uint64_t now, const std
     m_restoreOnLanding = false;
     if (!restore)
         return Landing::Minimized;
+    return restoreOnceOff(now, shownStill) ? Landing::RestoreOnceOff : Landing::RestoreNow;
+}
+
+bool WindowShowState::restoreOnceOff(uint64_t now, const std::function<bool()>& shownStill)
+{
+    // A window manager may say the window is minimized before it unmaps it: a map asked of the
+    // window still shown does nothing, and the unmap that follows leaves it iconified for good.
     if (!shownStill())
-        return Landing::RestoreNow;
+        return false;
     m_restoreWhenOff = true;
-    m_landedAt = now;
-    return Landing::RestoreOnceOff;
+    m_restoreMadeShownAt.reset();
+    m_offWaitSince = now;
+    return true;
 }
 
 void WindowShowState::hidden()
@@ -136,7 +144,7 @@ WindowShowState::Action WindowShowState::afterEvents(uint64_t now, bool fullscre
     m_shownAgain = false;
     if (m_restoreWhenOff) {
         const bool off = !readings.isViewable();
-        if (off || now - m_landedAt >= FullscreenGraceMs) {
+        if (off || now - m_offWaitSince >= FullscreenGraceMs) {
             m_restoreWhenOff = false;
             m_restoreMadeShownAt.reset();
             if (!off)

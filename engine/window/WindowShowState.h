@@ -128,8 +128,10 @@ public:
     void askMinimize(bool seenMinimized);
     // The game asks for a restore; answers whether to make it now. SDL ignores the restore of a
     // window it has not seen minimized: one asked before the game's own minimize lands waits for
-    // it (minimizeLanded).
-    bool askRestore(uint64_t now, bool seenMinimized);
+    // it (minimizeLanded). One asked of a window SDL has minimized that the server still shows
+    // (shownStill, asked only then) waits for the window to go off the screen, as after a landing
+    // (Landing::RestoreOnceOff).
+    bool askRestore(uint64_t now, bool seenMinimized, const std::function<bool()>& shownStill);
     // What a minimize that lands leaves to do.
     enum class Landing
     {
@@ -200,6 +202,9 @@ private:
     };
 
     bool isRestoreUnanswered(uint64_t now, bool seenMinimized) const;
+    // A restore of a window SDL has minimized: whether it waits for the window to go off the
+    // screen, which it does while the server still shows the window.
+    bool restoreOnceOff(uint64_t now, const std::function<bool()>& shownStill);
     // A restore past its bound is over.
     void closeRestorePastItsBound(uint64_t now);
     void judgeLater(uint64_t now) { m_judgeAt = now + FullscreenGraceMs; }
@@ -212,9 +217,9 @@ private:
     // made as it lands.
     bool m_minimizeAsked = false;
     bool m_restoreOnLanding = false;
-    // A restore to make once the window is off the screen, and when the minimize landed.
+    // A restore to make once the window is off the screen, and when it began to wait.
     bool m_restoreWhenOff = false;
-    uint64_t m_landedAt = 0;
+    uint64_t m_offWaitSince = 0;
     // When a restore was made at the grace time over the window still shown: made again should
     // the window go off the screen within the restore's wait.
     std::optional<uint64_t> m_restoreMadeShownAt;

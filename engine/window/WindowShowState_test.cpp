@@ -64,7 +64,7 @@ struct Player : WindowShowState::iReadings
                 state.askMinimize(seenMinimized);
                 break;
             case 'R':
-                if (state.askRestore(now, seenMinimized))
+                if (state.askRestore(now, seenMinimized, [this] { return serverShows; }))
                     restoreMade('N');
                 break;
             case 'm':
@@ -193,6 +193,12 @@ TEST(WindowShowState, ARestoreIsFollowedUntilTheWindowIsDrawnAgainOrItsBoundIsPa
         {"the window off the screen once the restore's wait is past", "sMRklWlWWWulfess", Restore::Done,
          "O"},
         {"a minimize asked again while the restore waits for the unmap", "sMRnMulWl", Restore::Done, ""},
+        // A restore asked once SDL has the window minimized, the server still showing it, waits
+        // for the unmap as well.
+        {"restored after the word, before the unmap", "sMnRlulfess", Restore::AskServer, "O"},
+        {"restored after the word, the unmap after the grace time", "sMnRlWlulfess", Restore::AskServer, "OO"},
+        {"restored after the word of a manager that keeps minimized windows mapped", "sMkRlWlfess",
+         Restore::AskServer, "O"},
     };
     for (const Case& c : cases) {
         Player player;

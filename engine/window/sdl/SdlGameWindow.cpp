@@ -100,7 +100,7 @@ void SdlGameWindow::setMinimized(bool minimized)
     if (minimized) {
         m_show.askMinimize(seenMinimized);
         SDL_MinimizeWindow(m_window);
-    } else if (m_show.askRestore(m_clock->now(), seenMinimized)) {
+    } else if (m_show.askRestore(m_clock->now(), seenMinimized, [this] { return isWindowViewableOnX(m_window); })) {
         restoreWindow();
     }
 }
