@@ -146,7 +146,6 @@ WindowShowState::Action WindowShowState::afterEvents(uint64_t now, bool fullscre
         const bool off = !readings.isViewable();
         if (off || now - m_offWaitSince >= FullscreenGraceMs) {
             m_restoreWhenOff = false;
-            m_restoreMadeShownAt.reset();
             if (!off)
                 m_restoreMadeShownAt = now;
             action.kind = Action::Restore;
