@@ -33,51 +33,49 @@ TEST(XvfbServer, AnEndedServersNumberStaysTheTestsOwn)
     EXPECT_EQ(other.number, "") << "another server took display " << display;
 }
 
-// A server that does not end on the test's SIGTERM is killed: the test that ends it goes on.
-TEST(XvfbServer, AServerThatIgnoresTheEndIsKilled)
+// The test's SIGTERM to its server is sent again until the server ends: one that went into its
+// wait for clients just after the signal came sees it only once that wait is over. A server that
+// ignores it is killed, and the test that ends it goes on.
+TEST(XvfbServer, AServerIsEndedWhetherItMissesOrIgnoresTheSignal)
 {
-    TempFolder folder;
-    // Writes the display number it was given where a server does, and ignores SIGTERM (as does
-    // the sleep it becomes).
-    folder.write("server", "#!/bin/sh\ntrap '' TERM\neval \"echo ${3#:} >&$2\"\nexec sleep 600\n");
-    ::chmod((folder / "server").c_str(), 0700);
-    const BoundedChildEnd end = runChildWithin(3 * XvfbServer::KillWaitSeconds, [&] {
-        XvfbServer server;
-        std::string error;
-        if (!server.start(folder / "server", "320x200x24", error)) {
-            std::fprintf(stderr, "the stand-in server did not start: %s\n", error.c_str());
-            std::_Exit(1);
-        }
-        server.kill(SIGTERM);
-        std::_Exit(0);
-    });
-    EXPECT_TRUE(end.passed()) << end.describe();
-}
-
-// A server that went into its wait for clients just after the SIGTERM came sees it only once the
-// wait is over: it is sent again, and the server ends of it.
-TEST(XvfbServer, AServerThatMissedTheEndEndsAtTheNext)
-{
-    TempFolder folder;
-    // Ends, with status 0, at its second SIGTERM.
-    folder.write("server", "#!/bin/sh\nn=0\ntrap 'n=$((n+1)); [ $n -ge 2 ] && exit 0' TERM\n"
-                           "eval \"echo ${3#:} >&$2\"\nwhile :; do sleep 0.05; done\n");
-    ::chmod((folder / "server").c_str(), 0700);
-    const BoundedChildEnd end = runChildWithin(3 * XvfbServer::KillWaitSeconds, [&] {
-        XvfbServer server;
-        std::string error;
-        if (!server.start(folder / "server", "320x200x24", error)) {
-            std::fprintf(stderr, "the stand-in server did not start: %s\n", error.c_str());
-            std::_Exit(1);
-        }
-        const int status = server.kill(SIGTERM);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "the server did not end of a SIGTERM sent again\n");
-            std::_Exit(1);
-        }
-        std::_Exit(0);
-    });
-    EXPECT_TRUE(end.passed()) << end.describe();
+    struct Case
+    {
+        const char* name;
+        // The stand-in server's handling of SIGTERM, and what it runs after it wrote its number.
+        const char* trap;
+        const char* then;
+        bool endsOfItself; // with status 0; else killed
+    };
+    const Case cases[] = {
+        {"a server that ends at its second SIGTERM", "n=0\ntrap 'n=$((n+1)); [ $n -ge 2 ] && exit 0' TERM\n",
+         "while :; do sleep 0.05; done\n", true},
+        {"a server that ignores SIGTERM (as does the sleep it becomes)", "trap '' TERM\n", "exec sleep 600\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        // Writes the display number it was given where a server does.
+        folder.write("server", std::string("#!/bin/sh\n") + c.trap + "eval \"echo ${3#:} >&$2\"\n" + c.then);
+        ::chmod((folder / "server").c_str(), 0700);
+        const BoundedChildEnd end = runChildWithin(3 * XvfbServer::KillWaitSeconds, [&] {
+            XvfbServer server;
+            std::string error;
+            if (!server.start(folder / "server", "320x200x24", error)) {
+                std::fprintf(stderr, "the stand-in server did not start: %s\n", error.c_str());
+                std::_Exit(1);
+            }
+            const int status = server.kill(SIGTERM);
+            const bool ended = c.endsOfItself ? WIFEXITED(status) && WEXITSTATUS(status) == 0
+                                              : WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            if (!ended) {
+                std::fprintf(stderr, "the server's end: status %d\n", status);
+                std::_Exit(1);
+            }
+            std::_Exit(0);
+        });
+        EXPECT_TRUE(end.passed()) << end.describe();
+    }
 }
 
 // A server killed leaves its socket file in the shared folder, which a server of another user
