@@ -33,6 +33,11 @@ namespace {
 using testing::PassWatchdog;
 using testing::RecordingApp;
 
+// The game of most cases: 320x240, started full screen.
+const char* const FullScreenGameManifest =
+    "return { { name = 'SettingsManager' },"
+    "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true } }";
+
 // A window manager on a thread. As a desktop's: it keeps each window's full-screen state itself
 // (told by _NET_WM_STATE messages, whether the window is shown or iconified; a property the client
 // writes meanwhile is not read), iconifies on WM_CHANGE_STATE and shows a window again when the
@@ -467,8 +472,7 @@ TEST_F(ApplicationWindowStateDeathTest, LeavingFullScreenAsTheWindowIsMinimizedE
 // it for full screen.
 TEST_F(ApplicationWindowStateDeathTest, FullScreenUnderAManagerWithoutItShowsTheWholePicture)
 {
-    writeManifest(".", "return { { name = 'SettingsManager' },"
-                       "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true } }");
+    writeManifest(".", FullScreenGameManifest);
     EXPECT_EXIT(
         {
             useServer();
@@ -513,8 +517,7 @@ protected:
 
 TEST_F(ApplicationAtTheDisplaysSizeDeathTest, FullScreenUnderATitleBarShowsTheWholePicture)
 {
-    writeManifest(".", "return { { name = 'SettingsManager' },"
-                       "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true } }");
+    writeManifest(".", FullScreenGameManifest);
     struct Case
     {
         const char* name;
@@ -567,8 +570,7 @@ protected:
 
 TEST_F(ApplicationOnASmallDisplayDeathTest, FullScreenShowsTheWholePictureOnADisplaySmallerThanTheWindow)
 {
-    writeManifest(".", "return { { name = 'SettingsManager' },"
-                       "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true } }");
+    writeManifest(".", FullScreenGameManifest);
     struct Case
     {
         const char* name;
@@ -634,8 +636,7 @@ constexpr int SlowGoalSeconds = 60;
 // the window kept jumping between places off the display.
 TEST_F(ApplicationWindowStateDeathTest, FullScreenUnderASlowOrSilentManagerEndsAndStaysOverTheWholeDisplay)
 {
-    writeManifest(".", "return { { name = 'SettingsManager' },"
-                       "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true } }");
+    writeManifest(".", FullScreenGameManifest);
     int index = 0;
     for (const ManagerCase& c : slowOrSilentManagers) {
         SCOPED_TRACE(c.name);
